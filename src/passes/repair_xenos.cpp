@@ -1,0 +1,8 @@
+#include "passes/passes.h"
+
+namespace kv {
+
+// Not yet built: the pass does nothing.
+void RepairXenos(PassContext&) {}
+
+}  // namespace kv

@@ -1,0 +1,123 @@
+#include "platform/stream_console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/errors.h"
+
+namespace kv {
+
+namespace {
+
+// ANSI colour numbers of the PC colours 0 to 7 (blue and red, cyan and brown
+// trade places between the two orders).
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::string_view kFullBlockUtf8 = "\xE2\x96\x88";
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return kWriteError;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+std::string AnsiSequenceOf(TextAttribute attribute) {
+  int fg = attribute.foreground & 15;
+  int fg_code = fg < 8 ? 30 + kAnsiColour[fg] : 90 + kAnsiColour[fg - 8];
+  int bg_code = 40 + kAnsiColour[attribute.background & 7];
+  std::string sequence = "\x1b[0;" + std::to_string(fg_code) + ";" +
+                         std::to_string(bg_code);
+  if (attribute.blink) sequence += ";5";
+  return sequence + "m";
+}
+
+StreamConsole::StreamConsole(Mode mode, int out_fd, int err_fd)
+    : mode_(mode), out_fd_(out_fd), err_fd_(err_fd) {}
+
+StreamConsole::~StreamConsole() { Flush(); }
+
+StreamConsole::Mode StreamConsole::DetectMode() {
+  const char* term = std::getenv("TERM");
+  if (::isatty(1) && term != nullptr && *term != '\0' &&
+      std::strcmp(term, "dumb") != 0) {
+    return Mode::kTerminal;
+  }
+  return Mode::kPlain;
+}
+
+void StreamConsole::SelectAttribute(TextAttribute attribute) {
+  if (mode_ != Mode::kTerminal || shown_ == attribute) return;
+  buffer_ += AnsiSequenceOf(attribute);
+  shown_ = attribute;
+}
+
+int StreamConsole::Write(std::string_view text, TextAttribute attribute) {
+  bool line_end = false;
+  for (char c : text) {
+    if (mode_ == Mode::kPlain) {
+      if (pending_cr_ && c != '\n') buffer_ += '\r';
+      pending_cr_ = false;
+      if (c == '\r') {
+        pending_cr_ = true;
+      } else if (c == kFullBlock) {
+        buffer_ += '!';
+      } else {
+        buffer_ += c;
+      }
+    } else {
+      SelectAttribute(attribute);
+      if (c == kFullBlock) {
+        buffer_ += kFullBlockUtf8;
+      } else {
+        buffer_ += c;
+      }
+    }
+    if (c == '\n') line_end = true;
+  }
+  return line_end ? WriteBuffer() : (failed_ ? kWriteError : kNoError);
+}
+
+int StreamConsole::Clear(TextAttribute attribute) {
+  if (mode_ != Mode::kTerminal) return failed_ ? kWriteError : kNoError;
+  SelectAttribute(attribute);
+  buffer_ += "\x1b[2J\x1b[H";
+  return WriteBuffer();
+}
+
+int StreamConsole::Flush() {
+  if (mode_ == Mode::kPlain && pending_cr_) {
+    buffer_ += '\r';
+    pending_cr_ = false;
+  }
+  if (mode_ == Mode::kTerminal && shown_.has_value()) {
+    // Leave the terminal in its own colours at the end of the run.
+    buffer_ += "\x1b[0m";
+    shown_.reset();
+  }
+  return WriteBuffer();
+}
+
+int StreamConsole::WriteBuffer() {
+  if (!failed_ && !buffer_.empty() && WriteAll(out_fd_, buffer_) != kNoError) {
+    failed_ = true;
+  }
+  buffer_.clear();
+  return failed_ ? kWriteError : kNoError;
+}
+
+void StreamConsole::WriteErrorLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  WriteAll(err_fd_, text);
+}
+
+}  // namespace kv

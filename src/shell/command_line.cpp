@@ -1,0 +1,29 @@
+#include "shell/command_line.h"
+
+namespace kv {
+
+std::vector<std::string> SplitParameters(const std::vector<std::string>& arguments) {
+  std::vector<std::string> parameters;
+  for (const std::string& argument : arguments) {
+    std::string word;
+    for (char c : argument) {
+      if (static_cast<unsigned char>(c) <= 32) {
+        if (!word.empty()) parameters.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) parameters.push_back(word);
+  }
+  return parameters;
+}
+
+bool HoldsSwitch(std::string_view parameter, char letter) {
+  const char upper[] = {'-', letter, '\0'};
+  const char lower[] = {'-', static_cast<char>(letter - 'A' + 'a'), '\0'};
+  return parameter.find(upper) != std::string_view::npos ||
+         parameter.find(lower) != std::string_view::npos;
+}
+
+}  // namespace kv

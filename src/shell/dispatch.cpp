@@ -1,0 +1,86 @@
+#include "shell/dispatch.h"
+
+#include "platform/errors.h"
+#include "shell/command_line.h"
+
+namespace kv {
+
+namespace {
+
+// One row of the switch table: the switch's letter and its action for a
+// parameter that holds it.
+struct SwitchEntry {
+  char letter;
+  void (*action)(PassEntries& passes, const std::string& parameter);
+};
+
+// The switch table, in processing order.
+const SwitchEntry kSwitchTable[] = {
+    {'O', [](PassEntries& p, const std::string& parameter) {
+       p.OpenLog(parameter.size() > 2 ? parameter.substr(2) : std::string());
+     }},
+    {'A', [](PassEntries& p, const std::string&) { RunAllPasses(p); }},
+    {'B', [](PassEntries& p, const std::string&) { p.CheckFileSizes(); }},
+    {'C', [](PassEntries& p, const std::string& parameter) { p.ResetDates(parameter); }},
+    {'D', [](PassEntries& p, const std::string&) { p.DiscardErrantPointers(); }},
+    {'E', [](PassEntries& p, const std::string&) { p.AdjustReals(); }},
+    {'P', [](PassEntries& p, const std::string&) { p.RepairPlayers(); }},
+    {'S', [](PassEntries& p, const std::string&) { p.RepairSectors(); }},
+    {'T', [](PassEntries& p, const std::string&) { p.RebalancePorts(); }},
+    {'N', [](PassEntries& p, const std::string&) { p.RepairPlanets(); }},
+    {'F', [](PassEntries& p, const std::string&) { p.RepairVashtari(); }},
+    {'L', [](PassEntries& p, const std::string&) { p.RepairXenos(); }},
+};
+
+const char* const kUsageLines[] = {
+    "Usage:  KVMEDIC  [options]   Sample: KVMEDIC -C -D -T",
+    "~5Options Summary:  (Read the KVMEDIC.DOC for more details)",
+    "~1  -~0A~1   Perform All Operations       -~0P~1   Repair Players",
+    "~1  -~0B~1   Resize (trim) KVDATA.DAT     -~0S~1   Repair Sectors",
+    "~1  -~0Cx~1  Reset game Date (x days ago) -~0T~1   Repair Ports",
+    "~1  -~0D~1   Invalid Pointers (err 100s)  -~0N~1   Repair Planets",
+    "~1  -~0E~1   Invalid Reals (err 20x)      -~0F~1   Repair Vashtari",
+    "~1  -~0Ofilename~1 Write log: filename    -~0L~1   Repair Xenos",
+};
+
+}  // namespace
+
+void ShowUsage(Screen& screen) {
+  screen.ClearScreen();
+  screen.ShowLine(kTitle);
+  screen.ShowNewLine();
+  for (const char* line : kUsageLines) screen.ShowLine(line);
+  screen.ShowNewLine();
+}
+
+void RunAllPasses(PassEntries& passes) {
+  passes.CheckFileSizes();
+  passes.ResetDates("1");
+  passes.DiscardErrantPointers();
+  passes.AdjustReals();
+  passes.RebalancePorts();
+  passes.RepairPlanets();
+  passes.RepairSectors();
+  passes.RepairPlayers();
+  passes.RepairXenos();
+  passes.RepairVashtari();
+}
+
+void ProcessCommandLine(const std::vector<std::string>& parameters,
+                        Screen& screen, PassEntries& passes) {
+  screen.ClearScreen();
+  screen.ShowLine(kTitle);
+  screen.ShowNewLine();
+  if (parameters.empty() || parameters[0] == "/?" || parameters[0] == "?") {
+    ShowUsage(screen);
+    throw EarlyStop{};
+  }
+  for (const SwitchEntry& entry : kSwitchTable) {
+    for (const std::string& parameter : parameters) {
+      if (HoldsSwitch(parameter, entry.letter)) entry.action(passes, parameter);
+    }
+  }
+  screen.ShowNewLine();
+}
+
+}  // namespace kv

@@ -1,0 +1,27 @@
+// The title, the usage screen and the switch loops, in their fixed order.
+#ifndef KVMEDIC_SHELL_DISPATCH_H_
+#define KVMEDIC_SHELL_DISPATCH_H_
+
+#include <string>
+#include <vector>
+
+#include "output/screen.h"
+#include "shell/pass_entries.h"
+
+namespace kv {
+
+inline constexpr const char* kTitle =
+    "KVMEDIC~5, The Korvane Database Medic - Version 0.98  04/05/92";
+
+void ShowUsage(Screen& screen);
+// The sequence of -A.
+void RunAllPasses(PassEntries& passes);
+// Title, usage check, then one loop per switch in the order of the table,
+// each running its action for every parameter that holds the switch.
+// Throws EarlyStop after the usage screen.
+void ProcessCommandLine(const std::vector<std::string>& parameters,
+                        Screen& screen, PassEntries& passes);
+
+}  // namespace kv
+
+#endif  // KVMEDIC_SHELL_DISPATCH_H_

@@ -1,0 +1,36 @@
+#include "shell/error_exit.h"
+
+#include <string>
+
+namespace kv {
+
+namespace {
+
+struct ErrorHint {
+  int code;
+  const char* lines[2];
+};
+
+const ErrorHint kHints[] = {
+    {2, {"A file required by KVMedic was not found in the KVGAME subdir", nullptr}},
+    {4,
+     {"You need to have more DOS file handles, increase the FILES=xx in your CONFIG.SYS",
+      "We reccommend that you use FILES=20"}},
+    {5, {"Files that must be updated have been changed to read only", nullptr}},
+};
+
+}  // namespace
+
+int ErrorExit(int code, Console& console) {
+  console.WriteErrorLine("KVMedic has ended in error, the errorcode is " +
+                         std::to_string(code));
+  for (const ErrorHint& hint : kHints) {
+    if (hint.code != code) continue;
+    for (const char* line : hint.lines) {
+      if (line != nullptr) console.WriteErrorLine(line);
+    }
+  }
+  return code;
+}
+
+}  // namespace kv

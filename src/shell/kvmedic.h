@@ -1,0 +1,30 @@
+// One whole run of the tool, on the platform it is given: the real one from
+// main(), fakes in the tests.
+#ifndef KVMEDIC_SHELL_KVMEDIC_H_
+#define KVMEDIC_SHELL_KVMEDIC_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace kv {
+
+class PassEntries;
+
+struct Platform {
+  FileSystem& files;
+  Console& console;
+  Clock& clock;
+};
+
+// Runs the tool with the command-line `arguments` (without the program name)
+// and returns the exit code. `passes`, when given, replaces the real passes.
+int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
+               PassEntries* passes = nullptr);
+
+}  // namespace kv
+
+#endif  // KVMEDIC_SHELL_KVMEDIC_H_

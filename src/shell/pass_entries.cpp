@@ -1,0 +1,24 @@
+#include "shell/pass_entries.h"
+
+#include "passes/passes.h"
+
+namespace kv {
+
+void GamePassEntries::OpenLog(const std::string& name) {
+  context_.log.OpenLog(name, context_.files.GameDateText(),
+                       context_.files.TimeText());
+}
+void GamePassEntries::CheckFileSizes() { kv::CheckFileSizes(context_); }
+void GamePassEntries::ResetDates(std::string_view parameter) {
+  kv::ResetDates(context_, parameter);
+}
+void GamePassEntries::DiscardErrantPointers() { kv::DiscardErrantPointers(context_); }
+void GamePassEntries::AdjustReals() { kv::AdjustReals(context_); }
+void GamePassEntries::RepairPlayers() { kv::RepairPlayers(context_); }
+void GamePassEntries::RepairSectors() { kv::RepairSectors(context_); }
+void GamePassEntries::RebalancePorts() { kv::RebalancePorts(context_); }
+void GamePassEntries::RepairPlanets() { kv::RepairPlanets(context_); }
+void GamePassEntries::RepairVashtari() { kv::RepairVashtari(context_); }
+void GamePassEntries::RepairXenos() { kv::RepairXenos(context_); }
+
+}  // namespace kv

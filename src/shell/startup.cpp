@@ -1,0 +1,39 @@
+#include "shell/startup.h"
+
+#include "database/config_record.h"
+#include "platform/errors.h"
+
+namespace kv {
+
+void EraseStatusFile(GameFiles& files) { files.RemoveQuietly("vslstat.dat"); }
+
+void StartupLoad(PassContext& context) {
+  Screen& screen = context.screen;
+  screen.ClearScreen();
+  screen.ShowLine("~1Korvane ~Amodule now loading.");
+
+  RecordFile main_file;
+  if (context.files.TryOpen(kMainFile, &main_file) != kNoError) {
+    screen.ShowLine("~1The file KVDATA.DAT is not located in the current subdir");
+    screen.ShowLine("~1Change to the subdirectory where it is and rerun this util.");
+    throw EarlyStop{};
+  }
+  screen.SetWhiteOnBlack();
+
+  ConfigRecord config;
+  main_file.Read(kConfigIndex, config);
+  for (const SettingDefault& setting : kSettingDefaults) {
+    if (config.Get(setting.field) == 0) config.Set(setting.field, setting.value);
+  }
+  main_file.Write(kConfigIndex, config);
+
+  Record<126> second;  // read only to prove the file holds two records
+  main_file.Read(1, second);
+
+  context.files.RefreshTodayDay();
+  screen.ShowNewLine();
+  screen.ClearScreen();
+  main_file.Close();
+}
+
+}  // namespace kv

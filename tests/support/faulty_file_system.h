@@ -1,0 +1,90 @@
+// A file system that passes every call to a real one, keeps a journal of the
+// operations, and can be told to fail one of them.
+#ifndef KVMEDIC_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
+#define KVMEDIC_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kv::testing {
+
+enum class OpType {
+  kAny,
+  kOpenForUpdate,
+  kCreate,
+  kRemove,
+  kRename,
+  kSyncDirectory,
+  kRead,
+  kWrite,
+  kLength,
+  kSync,
+  kClose,
+};
+
+const char* OpTypeName(OpType type);
+
+struct Operation {
+  OpType type;
+  std::string name;  // the file the operation is on
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+};
+
+// Which operation fails, and how.
+struct Fault {
+  OpType type = OpType::kAny;  // counts only operations of this type
+  int nth = 0;                 // 1 for the first such operation; 0 for none
+  int code = 101;              // the error number returned
+  bool partial = false;        // a read or write that does half its work first
+};
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
+
+  void SetFault(Fault fault) {
+    fault_ = fault;
+    seen_ = 0;
+  }
+  // Fails every operation of `type` on `name` with `code` from now on.
+  void FailAlways(OpType type, std::string name, int code);
+
+  const std::vector<Operation>& journal() const { return journal_; }
+  // The operations of `type` on `name` in the journal.
+  int CountOf(OpType type, const std::string& name) const;
+  bool fault_fired() const { return fired_; }
+
+  std::string FindName(const std::string& name) override;
+  bool Exists(const std::string& name) override;
+  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory() override;
+
+  // Journals the operation and returns the error to inject, or 0; sets
+  // `*partial` for a fault that does half its work first.
+  int Check(OpType type, const std::string& name, std::uint64_t offset,
+            std::uint64_t size, bool* partial);
+
+ private:
+  FileSystem& base_;
+  Fault fault_;
+  int seen_ = 0;
+  bool fired_ = false;
+  struct Always {
+    OpType type;
+    std::string name;
+    int code;
+  };
+  std::vector<Always> always_;
+  std::vector<Operation> journal_;
+};
+
+}  // namespace kv::testing
+
+#endif  // KVMEDIC_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_

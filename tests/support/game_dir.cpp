@@ -1,0 +1,78 @@
+#include "support/game_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace kv::testing {
+
+namespace fs = std::filesystem;
+
+GameDir::GameDir() {
+  std::string pattern = (fs::temp_directory_path() / "kvmedic-test-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+GameDir::~GameDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+void GameDir::WriteBlankGame() {
+  for (const DataFileSpec* spec : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+    WriteBlankFile(*spec, spec->record_count);
+  }
+}
+
+void GameDir::WriteBlankFile(const DataFileSpec& spec, int records) {
+  WriteFile(spec.name, Bytes(spec.record_size * static_cast<std::size_t>(records), 0));
+}
+
+bool GameDir::Exists(const std::string& name) const {
+  return fs::exists(fs::symlink_status(PathOf(name)));
+}
+
+void GameDir::Remove(const std::string& name) const { fs::remove(PathOf(name)); }
+
+Bytes GameDir::ReadFile(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  if (!in) ADD_FAILURE() << "cannot read " << name;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void GameDir::WriteFile(const std::string& name, const Bytes& bytes) const {
+  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << name;
+}
+
+std::uint64_t GameDir::SizeOf(const std::string& name) const {
+  return fs::file_size(PathOf(name));
+}
+
+Bytes GameDir::ReadRecord(const DataFileSpec& spec, int index) const {
+  Bytes file = ReadFile(spec.name);
+  std::size_t start = spec.record_size * static_cast<std::size_t>(index);
+  if (start + spec.record_size > file.size()) {
+    ADD_FAILURE() << spec.name << " has no record " << index;
+    return Bytes(spec.record_size, 0);
+  }
+  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(start),
+               file.begin() + static_cast<std::ptrdiff_t>(start + spec.record_size));
+}
+
+void GameDir::WriteRecord(const DataFileSpec& spec, int index, const Bytes& record) const {
+  std::fstream io(PathOf(spec.name), std::ios::binary | std::ios::in | std::ios::out);
+  io.seekp(static_cast<std::streamoff>(spec.record_size * static_cast<std::size_t>(index)));
+  io.write(reinterpret_cast<const char*>(record.data()),
+           static_cast<std::streamsize>(record.size()));
+  if (!io) ADD_FAILURE() << "cannot write record " << index << " of " << spec.name;
+}
+
+}  // namespace kv::testing

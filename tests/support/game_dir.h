@@ -1,0 +1,60 @@
+// A temporary game directory for one test, with helpers to lay down the
+// game's files and to read and damage their records.
+#ifndef KVMEDIC_TESTS_SUPPORT_GAME_DIR_H_
+#define KVMEDIC_TESTS_SUPPORT_GAME_DIR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/game_files.h"
+
+namespace kv::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class GameDir {
+ public:
+  GameDir();  // a new, empty directory
+  ~GameDir();  // removes it with everything in it
+  GameDir(const GameDir&) = delete;
+  GameDir& operator=(const GameDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
+
+  // All four data files at their standard sizes, of blank records.
+  void WriteBlankGame();
+  // `spec`'s file with `records` blank records.
+  void WriteBlankFile(const DataFileSpec& spec, int records);
+
+  bool Exists(const std::string& name) const;
+  void Remove(const std::string& name) const;
+  Bytes ReadFile(const std::string& name) const;
+  void WriteFile(const std::string& name, const Bytes& bytes) const;
+  std::uint64_t SizeOf(const std::string& name) const;
+
+  // One record of a data file, read from disk or written to disk in place.
+  Bytes ReadRecord(const DataFileSpec& spec, int index) const;
+  void WriteRecord(const DataFileSpec& spec, int index, const Bytes& record) const;
+
+  template <typename R>
+  R Read(const DataFileSpec& spec, int index) const {
+    R record;
+    Bytes bytes = ReadRecord(spec, index);
+    std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
+    return record;
+  }
+  template <typename R>
+  void Write(const DataFileSpec& spec, int index, const R& record) const {
+    WriteRecord(spec, index, Bytes(record.bytes.begin(), record.bytes.end()));
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kv::testing
+
+#endif  // KVMEDIC_TESTS_SUPPORT_GAME_DIR_H_

@@ -1,0 +1,43 @@
+// Runs the whole tool in-process on a game directory, with a fixed clock, a
+// recording console and a file system that can fail on demand.
+#ifndef KVMEDIC_TESTS_SUPPORT_TOOL_RUN_H_
+#define KVMEDIC_TESTS_SUPPORT_TOOL_RUN_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/posix_file_system.h"
+#include "support/faulty_file_system.h"
+#include "support/fixed_clock.h"
+#include "support/game_dir.h"
+#include "support/recording_console.h"
+
+namespace kv {
+class PassEntries;
+}
+
+namespace kv::testing {
+
+class ToolRun {
+ public:
+  explicit ToolRun(const GameDir& dir) : real_files_(dir.path()), files_(real_files_) {}
+
+  // Runs the tool once with `arguments`; returns the exit code.
+  int Run(const std::vector<std::string>& arguments, PassEntries* passes = nullptr);
+
+  FaultyFileSystem& files() { return files_; }
+  RecordingConsole& console() { return console_; }
+  FixedClock& clock() { return clock_; }
+  // The report lines shown, without their "LOG-> " prefix.
+  std::vector<std::string> ReportLines() const { return console_.ReportLines(); }
+
+ private:
+  PosixFileSystem real_files_;
+  FaultyFileSystem files_;
+  RecordingConsole console_;
+  FixedClock clock_;
+};
+
+}  // namespace kv::testing
+
+#endif  // KVMEDIC_TESTS_SUPPORT_TOOL_RUN_H_

@@ -1,0 +1,20 @@
+#include "sample/blank_game.h"
+
+#include <fstream>
+#include <vector>
+
+#include "database/game_files.h"
+
+namespace kv::sample {
+
+bool WriteBlankGame(const std::string& directory) {
+  for (const DataFileSpec* spec : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+    std::vector<char> bytes(spec->ExpectedSize(), 0);
+    std::ofstream out(directory + "/" + spec->name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  return true;
+}
+
+}  // namespace kv::sample
