@@ -1,0 +1,102 @@
+#include "output/log.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/posix_file_system.h"
+#include "support/faulty_file_system.h"
+#include "support/game_dir.h"
+#include "support/recording_console.h"
+
+namespace kv {
+namespace {
+
+using testing::Bytes;
+using testing::FaultyFileSystem;
+using testing::GameDir;
+using testing::OpType;
+using testing::RecordingConsole;
+
+std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+const std::string kHeader =
+    "KVMEDIC, The Korvane Database Medic - Version 0.98  04/05/92\r\n"
+    "       03/07/36 at 09:15:02 PM\r\n"
+    "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n";
+
+class LogTest : public ::testing::Test {
+ protected:
+  void Open(const std::string& name) { log_.OpenLog(name, "03/07/36", "09:15:02 PM"); }
+
+  GameDir dir_;
+  PosixFileSystem real_files_{dir_.path()};
+  FaultyFileSystem files_{real_files_};
+  RecordingConsole console_;
+  Screen screen_{console_};
+  Log log_{screen_, files_};
+};
+
+TEST_F(LogTest, NewFileGetsTheHeaderThenEveryReportLineWithCrLf) {
+  Open("repair.log");
+  EXPECT_TRUE(console_.Text().empty());  // the header is for the file only
+  log_.LogLine("first");
+  log_.LogLine("~1 shown literally");
+  // Each line is in the file as soon as it is logged.
+  EXPECT_EQ(AsText(dir_.ReadFile("repair.log")),
+            kHeader + "LOG-> first\r\nLOG-> ~1 shown literally\r\n");
+  EXPECT_EQ(console_.Text(), "LOG-> first\r\nLOG-> ~1 shown literally\r\n");
+  log_.Close();
+}
+
+TEST_F(LogTest, ExistingFileIsAppendedTo) {
+  dir_.WriteFile("repair.log", Bytes{'o', 'l', 'd', '\r', '\n'});
+  Open("repair.log");
+  log_.LogLine("new");
+  log_.Close();
+  EXPECT_EQ(AsText(dir_.ReadFile("repair.log")), "old\r\n" + kHeader + "LOG-> new\r\n");
+}
+
+TEST_F(LogTest, NameInAMissingDirectoryIsReportedOnTheScreenOnly) {
+  Open("no/such/dir/repair.log");
+  EXPECT_FALSE(log_.LogOpen());
+  log_.LogLine("later");
+  EXPECT_EQ(console_.ReportLines(),
+            (std::vector<std::string>{"Invalid filename for log: no/such/dir/repair.log",
+                                      "later"}));
+  EXPECT_FALSE(dir_.Exists("no"));
+}
+
+TEST_F(LogTest, ReportLinesAreCutTo160Characters) {
+  Open("repair.log");
+  log_.LogLine(std::string(200, 'x'));
+  log_.Close();
+  EXPECT_EQ(AsText(dir_.ReadFile("repair.log")),
+            kHeader + "LOG-> " + std::string(160, 'x') + "\r\n");
+}
+
+TEST_F(LogTest, FailedHeaderWriteIsAnError) {
+  files_.SetFault({OpType::kWrite, 2, 101});
+  try {
+    Open("repair.log");
+    FAIL() << "no error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code, 101);
+  }
+}
+
+TEST_F(LogTest, FailedReportWriteEndsTheRunAtTheNextScreenOutput) {
+  Open("repair.log");
+  files_.SetFault({OpType::kWrite, 1, 101});
+  log_.LogLine("lost");  // shown, but the file write fails
+  EXPECT_EQ(console_.ReportLines(), std::vector<std::string>{"lost"});
+  try {
+    log_.LogLine("never shown");
+    FAIL() << "no error";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.code, 101);
+  }
+  EXPECT_EQ(console_.ReportLines(), std::vector<std::string>{"lost"});
+}
+
+}  // namespace
+}  // namespace kv
