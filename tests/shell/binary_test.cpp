@@ -1,0 +1,66 @@
+// The built tool, run as a user would run it.
+#include <gtest/gtest.h>
+
+#include "support/game_dir.h"
+#include "support/process_run.h"
+
+namespace kv {
+namespace {
+
+using testing::GameDir;
+using testing::Output;
+using testing::RunProcess;
+using testing::ToolBinary;
+
+TEST(Binary, UsageScreenInAPipeIsPlainText) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  auto result = RunProcess(dir.path(), ToolBinary(), {}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(result.out.find('\r'), std::string::npos);
+  EXPECT_NE(result.out.find("\n  -A   Perform All Operations       -P   Repair Players\n"),
+            std::string::npos)
+      << result.out;
+}
+
+// The last colour sequence (SGR) written before `position` of terminal output.
+std::string ColourAt(const std::string& out, std::size_t position) {
+  std::string colour;
+  for (std::size_t i = out.find("\x1b["); i < position; i = out.find("\x1b[", i + 1)) {
+    std::size_t end = out.find_first_of("mJH", i + 2);
+    if (end != std::string::npos && out[end] == 'm') colour = out.substr(i, end + 1 - i);
+  }
+  return colour;
+}
+
+TEST(Binary, OnATerminalTheTitleIsWhiteThenGreen) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  auto result = RunProcess(dir.path(), ToolBinary(), {"/?"}, Output::kTerminal);
+  EXPECT_EQ(result.exit_code, 0);
+  // The first word in white (bright ANSI white), then green, on black.
+  std::size_t title = result.out.find("KVMEDIC\x1b[0;32;40m, The Korvane Database Medic");
+  ASSERT_NE(title, std::string::npos) << result.out;
+  EXPECT_EQ(ColourAt(result.out, title), "\x1b[0;97;40m");
+}
+
+TEST(Binary, ErrorNumberIsTheExitCode) {
+  GameDir dir;
+  dir.WriteBlankFile(kMainFile, 1);
+  auto result = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 100);
+  EXPECT_EQ(result.err, "KVMedic has ended in error, the errorcode is 100\n");
+}
+
+TEST(Binary, ClosedPipeEndsThroughTheErrorExitNotBySignal) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  auto result = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kClosedPipe);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 101);
+  EXPECT_EQ(result.err, "KVMedic has ended in error, the errorcode is 101\n");
+}
+
+}  // namespace
+}  // namespace kv

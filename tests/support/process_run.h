@@ -1,0 +1,33 @@
+// Runs the built tool as a separate process, as a user would: in a game
+// directory, with standard output a pipe, a terminal or a pipe whose reader
+// has gone.
+#ifndef KVMEDIC_TESTS_SUPPORT_PROCESS_RUN_H_
+#define KVMEDIC_TESTS_SUPPORT_PROCESS_RUN_H_
+
+#include <string>
+#include <vector>
+
+namespace kv::testing {
+
+enum class Output {
+  kPipe,        // standard output and error read through pipes
+  kTerminal,    // both on a pseudo-terminal, TERM=xterm
+  kClosedPipe,  // standard output a pipe whose reading end is closed
+};
+
+struct ProcessResult {
+  int exit_code = -1;   // -1 when killed by a signal
+  int signal = 0;       // the signal that ended it, or 0
+  std::string out;      // standard output (with error output on a terminal)
+  std::string err;      // standard error, for the pipe modes
+};
+
+// The path of the built tool.
+std::string ToolBinary();
+
+ProcessResult RunProcess(const std::string& directory, const std::string& binary,
+                         const std::vector<std::string>& arguments, Output output);
+
+}  // namespace kv::testing
+
+#endif  // KVMEDIC_TESTS_SUPPORT_PROCESS_RUN_H_
