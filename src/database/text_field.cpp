@@ -24,6 +24,8 @@ std::size_t CutText(std::span<const std::uint8_t> chars, std::size_t limit) {
 bool MendTextField(std::span<std::uint8_t> field, std::size_t limit) {
   std::size_t length = field[0];
   std::span<const std::uint8_t> capacity = field.subspan(1);
+  // No text is longer than its field, whatever limit the caller keeps.
+  limit = std::min(limit, capacity.size());
   if (length <= limit && !IsGarbageText(capacity.first(length))) return false;
   field[0] = static_cast<std::uint8_t>(CutText(capacity, std::min(length, limit)));
   return true;

@@ -21,7 +21,8 @@ std::size_t CutText(std::span<const std::uint8_t> chars, std::size_t limit);
 // is above `limit`, or else one of its characters is above 125, the length
 // byte is set to the CutText length (the kept characters are already in
 // place). Returns whether the field was cut. The length is tested first, so no
-// byte outside the field is examined.
+// byte outside the field is examined; a limit above the field's capacity
+// counts as the capacity.
 bool MendTextField(std::span<std::uint8_t> field, std::size_t limit);
 
 }  // namespace kv

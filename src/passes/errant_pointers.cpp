@@ -1,8 +1,32 @@
+// -D: drops every sector-to-port pointer that leads past the port table, where
+// the game would read beyond the end of the file. No other field is changed.
+#include "database/calendar.h"
+#include "database/sector_record.h"
 #include "passes/passes.h"
 
 namespace kv {
 
-// Not yet built: the pass does nothing.
-void DiscardErrantPointers(PassContext&) {}
+void DiscardErrantPointers(PassContext& context) {
+  Log& log = context.log;
+  RecordFile file = context.files.Open(kMainFile);
+  log.LogLine(kSeparator);
+  log.LogLine("Discard errant pointers that cause an EOF condition (error 100)");
+
+  SectorRecord sector;
+  for (int s = 1; s <= kSectorCount; ++s) {
+    file.Read(SectorIndex(s), sector);
+    std::int16_t port = sector.Get(SectorRecord::Port_Number);
+    if (!IsPortNumberInTable(port)) {
+      log.LogLine("Invalid port #" + NumberText(port) + " in sector " +
+                  NumberText(static_cast<std::int16_t>(s)));
+      sector.Set(SectorRecord::Port_Number, 0);
+    }
+    file.Write(SectorIndex(s), sector);  // every sector, changed or not
+  }
+
+  log.LogLine("Errant pointer scan complete (->ports)");
+  log.LogLine(kSeparator);
+  file.Close();
+}
 
 }  // namespace kv
