@@ -1,8 +1,116 @@
+// -N: checks every planet against the game's limits. A damaged name is cut,
+// a number outside its range and a treasury below 0 or above 5 billion are
+// cleared, each with one report line. Update_Day and the two unnamed words
+// are never touched.
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "database/calendar.h"
+#include "database/game_files.h"
+#include "database/planet_record.h"
+#include "database/real48.h"
+#include "database/text_field.h"
 #include "passes/passes.h"
 
 namespace kv {
 
-// Not yet built: the pass does nothing.
-void RepairPlanets(PassContext&) {}
+namespace {
+
+// A name that is longer than the limit or holds a byte above 125 is cut.
+struct NameCheck {
+  TextField field;
+  const char* message;
+};
+
+// A number outside low..high (both valid) is replaced.
+struct RangeCheck {
+  Int16Field field;
+  std::int16_t low;
+  std::int16_t high;
+  std::int16_t replacement;
+  const char* message;
+};
+
+// The treasury below 0 or above 5 billion is cleared.
+struct TreasuryCheck {
+  Real48Field field;
+  const char* message;
+};
+
+using PlanetCheck = std::variant<NameCheck, RangeCheck, TreasuryCheck>;
+
+// The checks, in the order they are applied, each to the record as the
+// checks before it left it.
+constexpr PlanetCheck kPlanetChecks[] = {
+    NameCheck{PlanetRecord::Planet_Name, "Planet name cleaned for planet#"},
+    NameCheck{PlanetRecord::Creator_Name, "Creator name cleaned for planet#"},
+    RangeCheck{PlanetRecord::Planet_Class, 0, 6, 0, "Cleared invalid planet class for planet #"},
+    RangeCheck{PlanetRecord::Location, 0, 1000, 0, "Cleared invalid planet location for planet #"},
+    RangeCheck{PlanetRecord::Ore_Amount, 0, 10000, 0, "Cleared invalid Ore Amount on planet #"},
+    RangeCheck{PlanetRecord::Org_Amount, 0, 10000, 0, "Cleared invalid Org Amount on planet #"},
+    RangeCheck{PlanetRecord::Equ_Amount, 0, 10000, 0, "Cleared invalid Equ Amount on planet #"},
+    RangeCheck{PlanetRecord::Fighters, 0, 32000, 0, "Cleared invalid number of Fighters on planet #"},
+    RangeCheck{PlanetRecord::Ore_Colonists, 0, 2000, 0, "Cleared invalid Ore Colonists on planet #"},
+    RangeCheck{PlanetRecord::Org_Colonists, 0, 2000, 0, "Cleared invalid Org Colonists on planet #"},
+    RangeCheck{PlanetRecord::Equ_Colonists, 0, 2000, 0, "Cleared invalid Equ Colonists on planet #"},
+    RangeCheck{PlanetRecord::Citadel_Level, 0, 6, 0, "Cleared invalid Citadel level on planet #"},
+    RangeCheck{PlanetRecord::Military_Level, 0, 100, 0, "Cleared invalid Military level on planet #"},
+    RangeCheck{PlanetRecord::Quasar_Atmos_Level, 0, 100, 0, "Cleared invalid Quasar Atmos level on planet #"},
+    RangeCheck{PlanetRecord::Quasar_Sector_Level, 0, 100, 0, "Cleared invalid Quasar Sector level on planet #"},
+    RangeCheck{PlanetRecord::Planet_Shields, 0, 1500, 0, "Cleared invalid Planet Shields level on planet #"},
+    TreasuryCheck{PlanetRecord::Treasury_Credits, "Cleared invalid Treasury Credits level on planet #"},
+    RangeCheck{PlanetRecord::Construction_Days, 0, 30, 0, "Cleared invalid Construction Days lvl on planet #"},
+};
+
+// Applies one check to `planet`; returns whether it mended a field.
+struct ApplyCheck {
+  PlanetRecord& planet;
+
+  bool operator()(const NameCheck& check) const {
+    return MendTextField(planet.Text(check.field), kPlanetNameLimit);
+  }
+  bool operator()(const RangeCheck& check) const {
+    std::int16_t value = planet.Get(check.field);
+    if (value >= check.low && value <= check.high) return false;
+    planet.Set(check.field, check.replacement);
+    return true;
+  }
+  bool operator()(const TreasuryCheck& check) const {
+    if (!IsOutsideZeroTo(planet.Get(check.field), kReal48FiveBillion)) return false;
+    planet.Set(check.field, kReal48Zero);
+    return true;
+  }
+};
+
+const char* MessageOf(const PlanetCheck& check) {
+  return std::visit([](const auto& row) { return row.message; }, check);
+}
+
+}  // namespace
+
+void RepairPlanets(PassContext& context) {
+  RecordFile file = context.files.Open(kMainFile);
+  context.log.LogLine(kSeparator);
+  context.log.LogLine("Planet reconstruction in process.  Invalid pointers will be dropped");
+  context.log.LogLine("Limit restrictions will reset overflows to zero.  Invalid");
+  context.log.LogLine("construction will be reset.  Ozone levels will be repaired. :)");
+
+  for (int number = 1; number <= kPlanetCount; ++number) {
+    const int index = kLastPortIndex + number;
+    PlanetRecord planet;
+    file.Read(index, planet);
+    for (const PlanetCheck& check : kPlanetChecks) {
+      if (std::visit(ApplyCheck{planet}, check)) {
+        context.log.LogLine(MessageOf(check) + NumberText(static_cast<std::int16_t>(number)));
+      }
+    }
+    file.Write(index, planet);
+  }
+
+  context.log.LogLine("End of Planet repair");
+  context.log.LogLine(kSeparator);
+  file.Close();
+}
 
 }  // namespace kv
