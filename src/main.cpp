@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "platform/stream_console.h"
-#include "platform/system_clock.h"
+#include "platform/posix/system_clock.h"
 #include "shell/kvmedic.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/game_dir.h"
 #include "support/recording_console.h"

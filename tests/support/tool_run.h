@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_clock.h"
 #include "support/game_dir.h"

@@ -1,6 +1,6 @@
 // The real clock: the local date and time of the machine.
-#ifndef KVMEDIC_PLATFORM_SYSTEM_CLOCK_H_
-#define KVMEDIC_PLATFORM_SYSTEM_CLOCK_H_
+#ifndef KVMEDIC_PLATFORM_POSIX_SYSTEM_CLOCK_H_
+#define KVMEDIC_PLATFORM_POSIX_SYSTEM_CLOCK_H_
 
 #include "platform/clock.h"
 
@@ -13,4 +13,4 @@ class SystemClock : public Clock {
 
 }  // namespace kv
 
-#endif  // KVMEDIC_PLATFORM_SYSTEM_CLOCK_H_
+#endif  // KVMEDIC_PLATFORM_POSIX_SYSTEM_CLOCK_H_

@@ -1,7 +1,7 @@
 // The real file system, on POSIX calls, relative to one directory (the game's
 // directory; "." for the tool itself, a temporary directory in tests).
-#ifndef KVMEDIC_PLATFORM_POSIX_FILE_SYSTEM_H_
-#define KVMEDIC_PLATFORM_POSIX_FILE_SYSTEM_H_
+#ifndef KVMEDIC_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
+#define KVMEDIC_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 
 #include <string>
 
@@ -38,4 +38,4 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace kv
 
-#endif  // KVMEDIC_PLATFORM_POSIX_FILE_SYSTEM_H_
+#endif  // KVMEDIC_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
