@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the tool and runs every test twice: in a normal build, and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds the tool and runs every test twice: in a normal build (g++), and in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (clang++ when it
+# is there, so that both compilers build the tool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -14,7 +15,8 @@ run_suite() {
 }
 
 echo "== normal build"
-run_suite build
-echo "== sanitizer build (address, undefined)"
+run_suite build -DCMAKE_CXX_COMPILER="$(command -v g++)"
+sanitize_cxx=$(command -v clang++ || command -v g++)
+echo "== sanitizer build (address, undefined) with $sanitize_cxx"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-sanitize -DKVMEDIC_SANITIZE=ON
+  run_suite build-sanitize -DKVMEDIC_SANITIZE=ON -DCMAKE_CXX_COMPILER="$sanitize_cxx"
