@@ -51,6 +51,8 @@ class FileSystem {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Flushes the directory itself, so that a rename survives a power cut.
   virtual int SyncDirectory() = 0;
+  // Creates the directory `name` (its parent must exist).
+  virtual int CreateDirectory(const std::string& name) = 0;
 };
 
 }  // namespace kv

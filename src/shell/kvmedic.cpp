@@ -1,36 +1,96 @@
 #include "shell/kvmedic.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "database/game_files.h"
 #include "output/log.h"
 #include "output/screen.h"
+#include "platform/backup_file_system.h"
 #include "platform/errors.h"
+#include "platform/report_only_file_system.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
 #include "shell/error_exit.h"
 #include "shell/pass_entries.h"
+#include "shell/run_options.h"
 #include "shell/startup.h"
 
 namespace kv {
 
+namespace {
+
+// The game's data files: what -K backs up and what -R's exit code is about.
+std::vector<std::string> DataFileNames() {
+  return {kMainFile.name, kShipFile.name, kVashtariFile.name, kXenosFile.name};
+}
+
+bool IsDataFile(const std::string& name) {
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; });
+    return s;
+  };
+  for (const std::string& data : DataFileNames()) {
+    if (lower(data) == lower(name)) return true;
+  }
+  return false;
+}
+
+// Exit code of a report-only run: 1 when the run would have changed a data file.
+int ReportOnlyExitCode(ReportOnlyFileSystem& files) {
+  std::vector<std::string> changed = files.ChangedFiles();
+  return std::any_of(changed.begin(), changed.end(), IsDataFile) ? 1 : 0;
+}
+
+}  // namespace
+
 int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
                PassEntries* passes) {
+  std::vector<std::string> parameters = SplitParameters(arguments);
+  RunOptions options = ReadRunOptions(parameters);
+
   Screen screen(platform.console);
+  // The log is the one file a report-only run writes, so it always goes to the
+  // real file system.
   Log log(screen, platform.files);
-  GameFiles files(platform.files, platform.clock);
+
+  std::optional<ReportOnlyFileSystem> report_only;
+  std::optional<BackupFileSystem> backup;
+  FileSystem* game_files = &platform.files;
+  if (options.report_only) {
+    game_files = &report_only.emplace(platform.files);
+  } else if (options.keep_backups) {
+    game_files = &backup.emplace(platform.files, platform.clock, DataFileNames(),
+                                 [&log](const std::string& path) {
+                                   log.LogLine("Backup written: " + path);
+                                 });
+  }
+
+  GameFiles files(*game_files, platform.clock);
   PassContext context{files, log, screen};
   GamePassEntries game_passes(context);
   try {
+    if (options.help) {
+      ShowUsage(screen);
+      screen.Flush();
+      return 0;
+    }
     try {
       EraseStatusFile(files);
       StartupLoad(context);
-      ProcessCommandLine(SplitParameters(arguments), screen,
-                         passes != nullptr ? *passes : game_passes);
+      ProcessCommandLine(parameters, screen, passes != nullptr ? *passes : game_passes);
     } catch (const EarlyStop&) {
       // The run's own stops end like a normal run, with exit code 0.
     }
+    int exit_code = 0;
+    if (report_only) {
+      log.LogLine("Report only: no file was changed.");
+      exit_code = ReportOnlyExitCode(*report_only);
+    }
     log.Close();
     screen.Flush();
-    return 0;
+    return exit_code;
   } catch (const RunTimeError& error) {
     // What was written stays written; the log keeps every line it was given.
     platform.console.Flush();

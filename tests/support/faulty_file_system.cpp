@@ -10,6 +10,7 @@ const char* OpTypeName(OpType type) {
     case OpType::kRemove: return "remove";
     case OpType::kRename: return "rename";
     case OpType::kSyncDirectory: return "sync-directory";
+    case OpType::kCreateDirectory: return "create-directory";
     case OpType::kRead: return "read";
     case OpType::kWrite: return "write";
     case OpType::kLength: return "length";
@@ -130,6 +131,12 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   bool partial = false;
   if (int code = Check(OpType::kRename, from, 0, 0, &partial)) return code;
   return base_.Rename(from, to);
+}
+
+int FaultyFileSystem::CreateDirectory(const std::string& name) {
+  bool partial = false;
+  if (int code = Check(OpType::kCreateDirectory, name, 0, 0, &partial)) return code;
+  return base_.CreateDirectory(name);
 }
 
 int FaultyFileSystem::SyncDirectory() {

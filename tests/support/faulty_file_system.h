@@ -18,6 +18,7 @@ enum class OpType {
   kRemove,
   kRename,
   kSyncDirectory,
+  kCreateDirectory,
   kRead,
   kWrite,
   kLength,
@@ -65,6 +66,7 @@ class FaultyFileSystem : public FileSystem {
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory() override;
+  int CreateDirectory(const std::string& name) override;
 
   // Journals the operation and returns the error to inject, or 0; sets
   // `*partial` for a fault that does half its work first.

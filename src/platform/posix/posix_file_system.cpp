@@ -181,6 +181,11 @@ int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   return ErrorNumberOf(errno, Operation::kOpen);
 }
 
+int PosixFileSystem::CreateDirectory(const std::string& name) {
+  if (::mkdir(PathOf(name).c_str(), 0777) == 0) return kNoError;
+  return ErrorNumberOf(errno, Operation::kOpen);
+}
+
 int PosixFileSystem::SyncDirectory() {
   int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumberOf(errno, Operation::kOpen);

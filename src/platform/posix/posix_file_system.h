@@ -28,6 +28,7 @@ class PosixFileSystem : public FileSystem {
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory() override;
+  int CreateDirectory(const std::string& name) override;
 
  private:
   // `name` relative to the directory; an absolute name stays as it is.

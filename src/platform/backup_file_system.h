@@ -1,0 +1,61 @@
+// A file system that keeps a copy of each of the game's data files before the
+// run's first change to it: the whole file goes into a backup folder of this
+// run, is flushed to disk, and is reported, before the change reaches the file.
+// A write that leaves the bytes as they were is no change.
+#ifndef KVMEDIC_PLATFORM_BACKUP_FILE_SYSTEM_H_
+#define KVMEDIC_PLATFORM_BACKUP_FILE_SYSTEM_H_
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace kv {
+
+class BackupFileSystem : public FileSystem {
+ public:
+  using Reporter = std::function<void(const std::string& backup_path)>;
+
+  // `guarded` are the names of the files to back up, matched ignoring case;
+  // `report` is told the path of every backup written.
+  BackupFileSystem(FileSystem& base, Clock& clock, std::vector<std::string> guarded,
+                   Reporter report);
+
+  std::string FindName(const std::string& name) override { return base_.FindName(name); }
+  bool Exists(const std::string& name) override { return base_.Exists(name); }
+  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory() override { return base_.SyncDirectory(); }
+  int CreateDirectory(const std::string& name) override {
+    return base_.CreateDirectory(name);
+  }
+
+  // Backs up `name` unless it is not guarded, does not exist, or has been
+  // backed up already; returns the error of writing the backup.
+  int BackUp(const std::string& name);
+
+ private:
+  bool IsGuarded(const std::string& name) const;
+  // The run's backup folder, made on first use: kvmedic-backup/YYYYMMDD-HHMMSS,
+  // with a suffix when a folder of that name exists already.
+  int MakeFolder();
+
+  FileSystem& base_;
+  Clock& clock_;
+  std::vector<std::string> guarded_;
+  Reporter report_;
+  std::string folder_;
+  std::set<std::string> backed_up_;
+};
+
+// The name of the folder that holds the backups of all runs.
+inline constexpr const char* kBackupRoot = "kvmedic-backup";
+
+}  // namespace kv
+
+#endif  // KVMEDIC_PLATFORM_BACKUP_FILE_SYSTEM_H_

@@ -1,0 +1,55 @@
+// A file system for a run that may change nothing: it reads the real files
+// and keeps every write, create, rename and remove in memory, so that the
+// passes run unchanged and cannot tell. At the end it says which files the
+// run would have changed.
+#ifndef KVMEDIC_PLATFORM_REPORT_ONLY_FILE_SYSTEM_H_
+#define KVMEDIC_PLATFORM_REPORT_ONLY_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kv {
+
+class ReportOnlyFileSystem : public FileSystem {
+ public:
+  explicit ReportOnlyFileSystem(FileSystem& base) : base_(base) {}
+
+  std::string FindName(const std::string& name) override;
+  bool Exists(const std::string& name) override;
+  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory() override { return 0; }
+  int CreateDirectory(const std::string& name) override;
+
+  // The names of the files whose content (or existence) differs from the
+  // real one, in name order.
+  std::vector<std::string> ChangedFiles();
+
+  // A file as the run sees it, once the run has changed it.
+  struct Shadow {
+    bool exists = true;
+    std::vector<std::uint8_t> bytes;
+  };
+
+ private:
+  // The shadow of `name`, made from the real file on first use; the error of
+  // reading the real file, if any.
+  int ShadowOf(const std::string& name, std::shared_ptr<Shadow>* shadow);
+
+  FileSystem& base_;
+  std::map<std::string, std::shared_ptr<Shadow>> shadows_;
+};
+
+// Reads the whole of `file` into `bytes`.
+int ReadWholeFile(File& file, std::vector<std::uint8_t>* bytes);
+
+}  // namespace kv
+
+#endif  // KVMEDIC_PLATFORM_REPORT_ONLY_FILE_SYSTEM_H_

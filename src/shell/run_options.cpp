@@ -1,0 +1,26 @@
+#include "shell/run_options.h"
+
+#include <algorithm>
+
+#include "shell/command_line.h"
+
+namespace kv {
+
+namespace {
+
+bool AnyHolds(const std::vector<std::string>& parameters, char letter) {
+  return std::any_of(parameters.begin(), parameters.end(),
+                     [&](const std::string& p) { return HoldsSwitch(p, letter); });
+}
+
+}  // namespace
+
+RunOptions ReadRunOptions(const std::vector<std::string>& parameters) {
+  RunOptions options;
+  options.help = AnyHolds(parameters, 'H');  // "--help" holds "-h" too
+  options.report_only = AnyHolds(parameters, 'R');
+  options.keep_backups = AnyHolds(parameters, 'K');
+  return options;
+}
+
+}  // namespace kv
