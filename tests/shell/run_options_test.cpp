@@ -1,0 +1,173 @@
+// -R (report only), -K (keep backups) and -H (help), through whole runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/backup_file_system.h"
+#include "support/tool_run.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::GameDir;
+using testing::OpType;
+using testing::ToolRun;
+
+const char* const kDataFiles[] = {"KVDATA.DAT", "VESSELS.DAT", "VASHTARI.DAT", "XENOS.DAT"};
+
+// A game whose every data file needs mending: blank records break the limits
+// of players and sectors, and the configuration settings are 0.
+void WriteDamagedGame(GameDir& dir) {
+  dir.WriteBlankGame();
+  Bytes real(6, 0);
+  real[0] = 0x81;
+  real[5] = 0x80;  // -1 in the reals register of every record
+  Bytes main = dir.ReadFile("KVDATA.DAT");
+  for (std::size_t record = 0; record < 1702; ++record) {
+    std::copy(real.begin(), real.end(), main.begin() + static_cast<std::ptrdiff_t>(record * 126 + 120));
+  }
+  dir.WriteFile("KVDATA.DAT", main);
+  Bytes traders = dir.ReadFile("VASHTARI.DAT");
+  traders[70 + 52] = 0xFF;  // Vashtari 1 at location -1
+  traders[70 + 53] = 0xFF;
+  dir.WriteFile("VASHTARI.DAT", traders);
+  dir.WriteFile("vslstat.dat", Bytes{1});
+}
+
+struct FileState {
+  Bytes bytes;
+  fs::file_time_type modified;
+};
+
+std::map<std::string, FileState> StateOf(const GameDir& dir) {
+  std::map<std::string, FileState> state;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = entry.path().filename().string();
+    state[name] = {dir.ReadFile(name), entry.last_write_time()};
+  }
+  return state;
+}
+
+TEST(ReportOnly, ShowsTheSameReportLinesAndChangesNoFile) {
+  GameDir repaired;
+  WriteDamagedGame(repaired);
+  ToolRun normal(repaired);
+  ASSERT_EQ(normal.Run({"-A"}), 0);
+
+  GameDir dir;
+  WriteDamagedGame(dir);
+  auto before = StateOf(dir);
+  ToolRun run(dir);
+  EXPECT_EQ(run.Run({"-R", "-A"}), 1);
+
+  std::vector<std::string> expected = normal.ReportLines();
+  expected.push_back("Report only: no file was changed.");
+  EXPECT_EQ(run.ReportLines(), expected);
+  auto after = StateOf(dir);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [name, state] : before) {
+    EXPECT_EQ(after[name].bytes, state.bytes) << name;
+    EXPECT_EQ(after[name].modified, state.modified) << name;
+  }
+  EXPECT_TRUE(dir.Exists("vslstat.dat"));
+}
+
+TEST(ReportOnly, WritesTheLogAndExitsZeroWhenNothingWouldChange) {
+  GameDir dir;
+  WriteDamagedGame(dir);
+  ToolRun repair(dir);
+  ASSERT_EQ(repair.Run({"-A"}), 0);
+  ToolRun again(dir);
+  EXPECT_EQ(again.Run({"-R", "-P", "-Ocheck.log"}), 0);
+  Bytes bytes = dir.ReadFile("check.log");
+  std::string log(bytes.begin(), bytes.end());
+  EXPECT_NE(log.find("LOG-> Report only: no file was changed.\r\n"), std::string::npos) << log;
+}
+
+TEST(ReportOnly, GrownFileIsReportedButKeepsItsSize) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  dir.WriteBlankFile(kMainFile, 1703);
+  ToolRun run(dir);
+  EXPECT_EQ(run.Run({"-R", "-B"}), 1);
+  std::vector<std::string> lines = run.ReportLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "KVDATA.DAT has had additional disk space concatenated to it."),
+            lines.end());
+  EXPECT_EQ(dir.SizeOf("KVDATA.DAT"), 1703u * 126);
+  EXPECT_FALSE(dir.Exists("KVDATA.NEW"));
+}
+
+TEST(KeepBackups, CopiesEachChangedFileBeforeItsFirstChange) {
+  GameDir dir;
+  WriteDamagedGame(dir);
+  auto before = StateOf(dir);
+  ToolRun first(dir);
+  ASSERT_EQ(first.Run({"-K", "-A"}), 0);
+  const std::string folder = std::string(kBackupRoot) + "/20240307-091502";
+  for (const char* name : kDataFiles) {
+    ASSERT_TRUE(dir.Exists(folder + "/" + name)) << name;
+    EXPECT_EQ(dir.ReadFile(folder + "/" + name), before[name].bytes) << name;
+    std::vector<std::string> lines = first.ReportLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Backup written: " + folder + "/" + name),
+              lines.end())
+        << name;
+  }
+
+  // A second run in the same second keeps the first run's backups as they are.
+  // Damage the main file again so that the second run changes it.
+  dir.WriteFile("KVDATA.DAT", before["KVDATA.DAT"].bytes);
+  ToolRun second(dir);
+  ASSERT_EQ(second.Run({"-K", "-A"}), 0);
+  EXPECT_EQ(dir.ReadFile(folder + "/KVDATA.DAT"), before["KVDATA.DAT"].bytes);
+  EXPECT_EQ(dir.ReadFile(folder + "-2/KVDATA.DAT"), before["KVDATA.DAT"].bytes);
+  // A file the second run leaves as it is gets no backup.
+  EXPECT_FALSE(dir.Exists(folder + "-2/VASHTARI.DAT"));
+}
+
+TEST(KeepBackups, AFileTheRunDoesNotChangeGetsNoBackup) {
+  GameDir dir;
+  WriteDamagedGame(dir);
+  ToolRun repair(dir);
+  ASSERT_EQ(repair.Run({"-A"}), 0);
+  // Rewriting records as they are is no change. (A whole -A run is: its date
+  // reset stamps the ports before the port rebalance stamps them back.)
+  ToolRun again(dir);
+  ASSERT_EQ(again.Run({"-K", "-P", "-S", "-F", "-L"}), 0);
+  EXPECT_FALSE(dir.Exists(kBackupRoot));
+}
+
+TEST(KeepBackups, AFailedBackupEndsTheRunBeforeTheFileIsTouched) {
+  GameDir dir;
+  WriteDamagedGame(dir);
+  Bytes original = dir.ReadFile("KVDATA.DAT");
+  ToolRun run(dir);
+  // The first write of the run is the backup copy of KVDATA.DAT: the disk is full.
+  run.files().SetFault({OpType::kWrite, 1, 101});
+  EXPECT_EQ(run.Run({"-K", "-A"}), 101);
+  EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), original);
+  EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 0);
+}
+
+TEST(Help, ShowsTheUsageScreenWithoutTheGame) {
+  for (const char* argument : {"-H", "--help", "-h"}) {
+    GameDir dir;
+    ToolRun run(dir);
+    EXPECT_EQ(run.Run({argument}), 0) << argument;
+    std::vector<std::string> lines = run.console().Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "  -R   Report only, change nothing  -K   Keep backups first"),
+              lines.end())
+        << argument;
+    EXPECT_TRUE(run.files().journal().empty()) << argument;
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+}
+
+}  // namespace
+}  // namespace kv
