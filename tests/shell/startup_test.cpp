@@ -133,5 +133,18 @@ TEST(ErrorExit, NamesTheErrorAndItsHint) {
   }
 }
 
+TEST(ErrorExit, TheLogHoldsEveryLineLoggedBeforeTheError) {
+  GameDir dir;
+  dir.WriteBlankFile(kMainFile, 1000);  // ends in the middle of the sectors
+  ToolRun run(dir);
+  EXPECT_EQ(run.Run({"-Orepair.log", "-D"}), 100);
+  Bytes bytes = dir.ReadFile("repair.log");
+  std::string log(bytes.begin(), bytes.end());
+  std::string expected;
+  for (const std::string& line : run.ReportLines()) expected += "LOG-> " + line + "\r\n";
+  ASSERT_FALSE(run.ReportLines().empty());
+  EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+}
+
 }  // namespace
 }  // namespace kv
