@@ -12,6 +12,7 @@
 #include "database/real48.h"
 #include "database/text_field.h"
 #include "passes/passes.h"
+#include "passes/range_check.h"
 
 namespace kv {
 
@@ -20,15 +21,6 @@ namespace {
 // A name that is longer than the limit or holds a byte above 125 is cut.
 struct NameCheck {
   TextField field;
-  const char* message;
-};
-
-// A number outside low..high (both valid) is replaced.
-struct RangeCheck {
-  Int16Field field;
-  std::int16_t low;
-  std::int16_t high;
-  std::int16_t replacement;
   const char* message;
 };
 
@@ -70,12 +62,7 @@ struct ApplyCheck {
   bool operator()(const NameCheck& check) const {
     return MendTextField(planet.Text(check.field), kPlanetNameLimit);
   }
-  bool operator()(const RangeCheck& check) const {
-    std::int16_t value = planet.Get(check.field);
-    if (value >= check.low && value <= check.high) return false;
-    planet.Set(check.field, check.replacement);
-    return true;
-  }
+  bool operator()(const RangeCheck& check) const { return ApplyRangeCheck(check, planet); }
   bool operator()(const TreasuryCheck& check) const {
     if (!IsOutsideZeroTo(planet.Get(check.field), kReal48FiveBillion)) return false;
     planet.Set(check.field, kReal48Zero);

@@ -7,6 +7,7 @@
 #include "database/calendar.h"
 #include "database/game_files.h"
 #include "database/planet_record.h"
+#include "database/player_record.h"
 #include "database/port_record.h"
 #include "database/record.h"
 #include "passes/day_count.h"
@@ -16,9 +17,6 @@ namespace kv {
 
 namespace {
 
-// A player's last day on, at the same offset as a planet's Update_Day.
-constexpr Int16Field kPlayerLastOn{84};
-
 // The records that carry a day stamp, in the order they are stamped.
 struct DatedRegion {
   int first_index;
@@ -27,7 +25,7 @@ struct DatedRegion {
 };
 
 constexpr DatedRegion kDatedRegions[] = {
-    {kFirstPlayerIndex, kLastPlayerIndex, kPlayerLastOn},
+    {kFirstPlayerIndex, kLastPlayerIndex, PlayerRecord::Last_On},
     {kLastSectorIndex + 1, kLastPortIndex, PortRecord::Update_Day},
     {kLastPortIndex + 1, kLastPlanetIndex, PlanetRecord::Update_Day},
 };
