@@ -31,10 +31,15 @@ void WriteDamagedGame(GameDir& dir) {
     std::copy(real.begin(), real.end(), main.begin() + static_cast<std::ptrdiff_t>(record * 126 + 120));
   }
   dir.WriteFile("KVDATA.DAT", main);
-  Bytes traders = dir.ReadFile("VASHTARI.DAT");
-  traders[70 + 52] = 0xFF;  // Vashtari 1 at location -1
-  traders[70 + 53] = 0xFF;
-  dir.WriteFile("VASHTARI.DAT", traders);
+  // -1 in the location of Vashtari 1 and alien 1, and in the type of ship 2.
+  for (auto [name, offset] : {std::pair<const char*, std::size_t>{"VASHTARI.DAT", 70 + 52},
+                              {"XENOS.DAT", 76 + 52},
+                              {"VESSELS.DAT", 2 * 115 + 81}}) {
+    Bytes bytes = dir.ReadFile(name);
+    bytes[offset] = 0xFF;
+    bytes[offset + 1] = 0xFF;
+    dir.WriteFile(name, bytes);
+  }
   dir.WriteFile("vslstat.dat", Bytes{1});
 }
 
