@@ -27,8 +27,15 @@ class BackupFile : public File {
     return base_->ReadAt(offset, out);
   }
   int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    // Once its backup has failed the file is not written in this run, not
+    // even by a write that is made once more after the failure.
+    if (backup_error_ != kNoError) return backup_error_;
     if (!backed_up_ && WouldChange(offset, data)) {
-      if (int error = files_.BackUp(name_)) return error;
+      // Not one byte of a guarded file changes before its backup is on disk.
+      if (int error = files_.BackUp(name_)) {
+        backup_error_ = error;
+        return error;
+      }
       backed_up_ = true;
     }
     return base_->WriteAt(offset, data);
@@ -48,6 +55,7 @@ class BackupFile : public File {
   std::string name_;
   BackupFileSystem& files_;
   bool backed_up_ = false;
+  int backup_error_ = kNoError;
 };
 
 }  // namespace
@@ -80,9 +88,18 @@ int BackupFileSystem::MakeFolder() {
 }
 
 int BackupFileSystem::BackUp(const std::string& name) {
+  // A file whose backup could not be written stays unchanged for the rest of
+  // the run, even when a caller tries the change again.
+  if (auto failed = failed_.find(name); failed != failed_.end()) return failed->second;
   if (!IsGuarded(name) || backed_up_.count(name) != 0 || !base_.Exists(name)) {
     return kNoError;
   }
+  int error = WriteBackup(name);
+  if (error != kNoError) failed_[name] = error;
+  return error;
+}
+
+int BackupFileSystem::WriteBackup(const std::string& name) {
   std::unique_ptr<File> source;
   std::vector<std::uint8_t> bytes;
   if (int error = base_.OpenForUpdate(name, &source)) return error;

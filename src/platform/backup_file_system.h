@@ -6,6 +6,7 @@
 #define KVMEDIC_PLATFORM_BACKUP_FILE_SYSTEM_H_
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ class BackupFileSystem : public FileSystem {
 
  private:
   bool IsGuarded(const std::string& name) const;
+  int WriteBackup(const std::string& name);
   // The run's backup folder, made on first use: kvmedic-backup/YYYYMMDD-HHMMSS,
   // with a suffix when a folder of that name exists already.
   int MakeFolder();
@@ -51,6 +53,7 @@ class BackupFileSystem : public FileSystem {
   Reporter report_;
   std::string folder_;
   std::set<std::string> backed_up_;
+  std::map<std::string, int> failed_;  // the error of each backup that failed
 };
 
 // The name of the folder that holds the backups of all runs.
