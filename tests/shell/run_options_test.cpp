@@ -108,6 +108,20 @@ TEST(ReportOnly, GrownFileIsReportedButKeepsItsSize) {
   EXPECT_FALSE(dir.Exists("KVDATA.NEW"));
 }
 
+TEST(ReportOnly, MissingTraderFilesAreMendedInMemoryOnly) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  ToolRun repair(dir);
+  ASSERT_EQ(repair.Run({"-A"}), 0);  // so that nothing else would change
+  dir.Remove("VASHTARI.DAT");
+  dir.Remove("XENOS.DAT");
+  ToolRun run(dir);
+  EXPECT_EQ(run.Run({"-R", "-F", "-L"}), 1);
+  EXPECT_EQ(run.ReportLines().back(), "Report only: no file was changed.");
+  EXPECT_FALSE(dir.Exists("VASHTARI.DAT"));
+  EXPECT_FALSE(dir.Exists("XENOS.DAT"));
+}
+
 TEST(KeepBackups, CopiesEachChangedFileBeforeItsFirstChange) {
   GameDir dir;
   WriteDamagedGame(dir);
