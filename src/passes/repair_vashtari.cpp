@@ -6,50 +6,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "database/calendar.h"
 #include "database/game_files.h"
-#include "database/trader_records.h"
 #include "database/text_field.h"
+#include "database/trader_records.h"
 #include "passes/passes.h"
+#include "passes/range_check.h"
 
 namespace kv {
 
 namespace {
 
-// A name whose length is above the limit, or that holds a code above 125, is
-// cut and reported.
+// A name that is longer than the limit or holds a byte above 125 is cut.
 struct NameCheck {
   TextField field;
   const char* message;
 };
 
-// A number outside low..high (both valid) is replaced and reported.
-struct RangeCheck {
-  Int16Field field;
-  std::int16_t low;
-  std::int16_t high;
-  std::int16_t replacement;
-  const char* message;
+using VashtariCheck = std::variant<NameCheck, RangeCheck>;
+
+// The checks, in the order they are applied, each to the record as the
+// checks before it left it.
+constexpr VashtariCheck kVashtariChecks[] = {
+    NameCheck{VashtariRecord::Name, "Vashtari name cleaned for Vashtari#"},
+    NameCheck{VashtariRecord::Ship_Name, "Vashtari ship name cleaned for Vashtari#"},
+    RangeCheck{VashtariRecord::Location, 0, 1000, 0, "Invalid Vashtari location cleared for Vashtari #"},
+    RangeCheck{VashtariRecord::Fighters, 0, 30000, 0, "Invalid Vashtari fighters cleared for Vashtari #"},
+    RangeCheck{VashtariRecord::Shields, 0, 2000, 0, "Invalid Vashtari shields cleared for Vashtari #"},
+    RangeCheck{VashtariRecord::Corbomite_Level, 0, 1000, 0, "Invalid Vashtari corbomite level cleared for Vashtari #"},
+    RangeCheck{VashtariRecord::Destination, 0, 1000, 0, "Invalid Vashtari destination cleared for Vashtari #"},
 };
 
-constexpr NameCheck kNameChecks[] = {
-    {VashtariRecord::Name, "Vashtari name cleaned for Vashtari#"},
-    {VashtariRecord::Ship_Name, "Vashtari ship name cleaned for Vashtari#"},
+// Applies one check to `vashtari`; returns whether it mended a field.
+struct ApplyCheck {
+  VashtariRecord& vashtari;
+
+  bool operator()(const NameCheck& check) const {
+    return MendTextField(vashtari.Text(check.field), kTraderNameLimit);
+  }
+  bool operator()(const RangeCheck& check) const { return ApplyRangeCheck(check, vashtari); }
 };
 
-constexpr RangeCheck kRangeChecks[] = {
-    {VashtariRecord::Location, 0, 1000, 0,
-     "Invalid Vashtari location cleared for Vashtari #"},
-    {VashtariRecord::Fighters, 0, 30000, 0,
-     "Invalid Vashtari fighters cleared for Vashtari #"},
-    {VashtariRecord::Shields, 0, 2000, 0,
-     "Invalid Vashtari shields cleared for Vashtari #"},
-    {VashtariRecord::Corbomite_Level, 0, 1000, 0,
-     "Invalid Vashtari corbomite level cleared for Vashtari #"},
-    {VashtariRecord::Destination, 0, 1000, 0,
-     "Invalid Vashtari destination cleared for Vashtari #"},
-};
+const char* MessageOf(const VashtariCheck& check) {
+  return std::visit([](const auto& row) { return row.message; }, check);
+}
 
 // The file as the game expects it; when it is missing, a new one of blank
 // records is laid down and flushed first.
@@ -66,19 +68,12 @@ RecordFile OpenOrCreate(GameFiles& files) {
 }
 
 void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
-  const std::string suffix = NumberText(static_cast<std::int16_t>(number));
-  for (const NameCheck& check : kNameChecks) {
-    if (MendTextField(vashtari.Text(check.field), kTraderNameLimit)) {
-      log.LogLine(check.message + suffix);
+  for (const VashtariCheck& check : kVashtariChecks) {
+    if (std::visit(ApplyCheck{vashtari}, check)) {
+      log.LogLine(MessageOf(check) + NumberText(static_cast<std::int16_t>(number)));
     }
   }
-  for (const RangeCheck& check : kRangeChecks) {
-    const std::int16_t value = vashtari.Get(check.field);
-    if (value < check.low || value > check.high) {
-      vashtari.Set(check.field, check.replacement);
-      log.LogLine(check.message + suffix);
-    }
-  }
+  // Nothing reads these words; they are cleared without a line.
   for (std::size_t i = 0; i < VashtariRecord::Cleared_Words.count; ++i) {
     vashtari.Set(VashtariRecord::Cleared_Words[i], 0);
   }

@@ -3,64 +3,71 @@
 // its credits kept between 0 and 5 000 000, one report line per fix, and is
 // written back. Record 0 and any record past the last alien are neither read
 // nor written.
-#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "database/calendar.h"
 #include "database/game_files.h"
 #include "database/real48.h"
-#include "database/trader_records.h"
 #include "database/text_field.h"
+#include "database/trader_records.h"
 #include "passes/passes.h"
+#include "passes/range_check.h"
 
 namespace kv {
 
 namespace {
 
-// A name whose length is above the limit, or that holds a code above 125, is
-// cut and reported.
+// A name that is longer than the limit or holds a byte above 125 is cut.
 struct NameCheck {
   TextField field;
   const char* message;
 };
 
-// A number outside low..high (both valid) is replaced and reported.
-struct RangeCheck {
-  Int16Field field;
-  std::int16_t low;
-  std::int16_t high;
-  std::int16_t replacement;
+// Credits below 0 or above 5 000 000 become 5000.
+struct CreditsCheck {
+  Real48Field field;
   const char* message;
 };
 
-constexpr NameCheck kNameChecks[] = {
-    {XenosRecord::Name, "Alien name cleaned for Alien#"},
-    {XenosRecord::Ship_Name, "Alien ship name cleaned for Alien#"},
+using AlienCheck = std::variant<NameCheck, RangeCheck, CreditsCheck>;
+
+// The checks, in the order they are applied, each to the record as the
+// checks before it left it.
+constexpr AlienCheck kAlienChecks[] = {
+    NameCheck{XenosRecord::Name, "Alien name cleaned for Alien#"},
+    NameCheck{XenosRecord::Ship_Name, "Alien ship name cleaned for Alien#"},
+    RangeCheck{XenosRecord::Location, 0, 1000, 0, "Invalid Alien location cleared for Alien#"},
+    RangeCheck{XenosRecord::Ship_Manufacturer, 0, 26, 1, "Invalid Alien ship Manufacturer cleared for Alien#"},
+    RangeCheck{XenosRecord::Ship_Type, 0, 15, 1, "Invalid Alien shiptype cleared for Alien#"},
+    RangeCheck{XenosRecord::Fighters, 0, 30000, 0, "Invalid Alien fighters cleared for Alien#"},
+    RangeCheck{XenosRecord::Shields, 0, 2000, 0, "Invalid Alien shields cleared for Alien#"},
+    RangeCheck{XenosRecord::Corbomite_Level, 0, 1000, 0, "Invalid Alien corbomite level cleared for Alien#"},
+    RangeCheck{XenosRecord::Holds, 0, 250, 20, "Invalid Alien hold amount cleared for Alien#"},
+    CreditsCheck{XenosRecord::Credits, "Invalid Alien credits amount cleared for Alien#"},
+    RangeCheck{XenosRecord::Alignment, -32000, 32000, 200, "Invalid Alien alignment cleared for Alien#"},
+    RangeCheck{XenosRecord::Experience, 0, 32000, 200, "Invalid Alien experience cleared for Alien#"},
 };
 
-// The checks before the credits, in order.
-constexpr RangeCheck kChecksBeforeCredits[] = {
-    {XenosRecord::Location, 0, 1000, 0, "Invalid Alien location cleared for Alien#"},
-    {XenosRecord::Ship_Manufacturer, 0, 26, 1,
-     "Invalid Alien ship Manufacturer cleared for Alien#"},
-    {XenosRecord::Ship_Type, 0, 15, 1, "Invalid Alien shiptype cleared for Alien#"},
-    {XenosRecord::Fighters, 0, 30000, 0, "Invalid Alien fighters cleared for Alien#"},
-    {XenosRecord::Shields, 0, 2000, 0, "Invalid Alien shields cleared for Alien#"},
-    {XenosRecord::Corbomite_Level, 0, 1000, 0,
-     "Invalid Alien corbomite level cleared for Alien#"},
-    {XenosRecord::Holds, 0, 250, 20, "Invalid Alien hold amount cleared for Alien#"},
+// Applies one check to `alien`; returns whether it mended a field.
+struct ApplyCheck {
+  XenosRecord& alien;
+
+  bool operator()(const NameCheck& check) const {
+    return MendTextField(alien.Text(check.field), kTraderNameLimit);
+  }
+  bool operator()(const RangeCheck& check) const { return ApplyRangeCheck(check, alien); }
+  bool operator()(const CreditsCheck& check) const {
+    if (!IsOutsideZeroTo(alien.Get(check.field), kReal48FiveMillion)) return false;
+    alien.Set(check.field, kReal48FiveThousand);
+    return true;
+  }
 };
 
-// Credits below 0 or above 5 000 000 become 5000.
-constexpr const char* kCreditsMessage = "Invalid Alien credits amount cleared for Alien#";
-
-// The checks after the credits, in order.
-constexpr RangeCheck kChecksAfterCredits[] = {
-    {XenosRecord::Alignment, -32000, 32000, 200,
-     "Invalid Alien alignment cleared for Alien#"},
-    {XenosRecord::Experience, 0, 32000, 200, "Invalid Alien experience cleared for Alien#"},
-};
+const char* MessageOf(const AlienCheck& check) {
+  return std::visit([](const auto& row) { return row.message; }, check);
+}
 
 // The file as the game expects it; when it is missing, a new one of blank
 // records is laid down and flushed first.
@@ -76,33 +83,6 @@ RecordFile OpenOrCreate(GameFiles& files) {
   return files.Open(kXenosFile);
 }
 
-template <std::size_t N>
-void ApplyRangeChecks(const RangeCheck (&checks)[N], XenosRecord& alien,
-                      const std::string& suffix, Log& log) {
-  for (const RangeCheck& check : checks) {
-    const std::int16_t value = alien.Get(check.field);
-    if (value < check.low || value > check.high) {
-      alien.Set(check.field, check.replacement);
-      log.LogLine(check.message + suffix);
-    }
-  }
-}
-
-void RepairAlien(XenosRecord& alien, int number, Log& log) {
-  const std::string suffix = NumberText(static_cast<std::int16_t>(number));
-  for (const NameCheck& check : kNameChecks) {
-    if (MendTextField(alien.Text(check.field), kTraderNameLimit)) {
-      log.LogLine(check.message + suffix);
-    }
-  }
-  ApplyRangeChecks(kChecksBeforeCredits, alien, suffix, log);
-  if (IsOutsideZeroTo(alien.Get(XenosRecord::Credits), kReal48FiveMillion)) {
-    alien.Set(XenosRecord::Credits, kReal48FiveThousand);
-    log.LogLine(kCreditsMessage + suffix);
-  }
-  ApplyRangeChecks(kChecksAfterCredits, alien, suffix, log);
-}
-
 }  // namespace
 
 void RepairXenos(PassContext& context) {
@@ -113,7 +93,11 @@ void RepairXenos(PassContext& context) {
   for (int number = 1; number <= kLastAlien; ++number) {
     XenosRecord alien;
     file.Read(number, alien);
-    RepairAlien(alien, number, context.log);
+    for (const AlienCheck& check : kAlienChecks) {
+      if (std::visit(ApplyCheck{alien}, check)) {
+        context.log.LogLine(MessageOf(check) + NumberText(static_cast<std::int16_t>(number)));
+      }
+    }
     file.Write(number, alien);
   }
 
