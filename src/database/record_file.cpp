@@ -22,8 +22,15 @@ void RecordFile::ReadNextRecord(std::span<std::uint8_t> out) {
 void RecordFile::WriteRecord(std::int64_t index,
                              std::span<const std::uint8_t> record) {
   if (index < 0) throw RunTimeError{kWriteError};
-  ThrowIfFailed(file_->WriteAt(static_cast<std::uint64_t>(index) * record_size_,
-                               record.first(record_size_)));
+  const std::uint64_t offset = static_cast<std::uint64_t>(index) * record_size_;
+  const std::span<const std::uint8_t> bytes = record.first(record_size_);
+  if (int error = file_->WriteAt(offset, bytes); error != kNoError) {
+    // A write that fails partway may have put down part of the record. Put it
+    // down whole once more, so that the record is not left torn where the
+    // disk still takes the write; the run ends with the failure all the same.
+    file_->WriteAt(offset, bytes);
+    throw RunTimeError{error};
+  }
   next_index_ = index + 1;
 }
 

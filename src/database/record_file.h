@@ -33,6 +33,8 @@ class RecordFile {
   void ReadRecord(std::int64_t index, std::span<std::uint8_t> out);
   // The record after the one last read or written, starting at record 0.
   void ReadNextRecord(std::span<std::uint8_t> out);
+  // A failed write is made once more before the failure is thrown, so that a
+  // write that failed partway does not leave the record torn.
   void WriteRecord(std::int64_t index, std::span<const std::uint8_t> record);
 
   template <typename R>

@@ -87,11 +87,15 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
   for (const Always& always : always_) {
     if (always.type == type && always.name == name) return always.code;
   }
-  if (fault_.nth > 0 && (fault_.type == OpType::kAny || fault_.type == type) &&
-      ++seen_ == fault_.nth) {
-    fired_ = true;
-    *partial = fault_.partial;
-    return fault_.code;
+  if (fault_.nth > 0 && (fault_.type == OpType::kAny || fault_.type == type)) {
+    ++seen_;
+    if (seen_ == fault_.nth) {
+      fired_ = true;
+      fired_at_ = static_cast<int>(journal_.size()) - 1;
+      *partial = fault_.partial;
+      return fault_.code;
+    }
+    if (fault_.sticky && seen_ > fault_.nth) return fault_.code;
   }
   return 0;
 }

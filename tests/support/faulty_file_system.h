@@ -41,6 +41,8 @@ struct Fault {
   int nth = 0;                 // 1 for the first such operation; 0 for none
   int code = 101;              // the error number returned
   bool partial = false;        // a read or write that does half its work first
+  bool sticky = false;         // every later operation of the type fails too,
+                               // as on a disk that stays full
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -58,6 +60,8 @@ class FaultyFileSystem : public FileSystem {
   // The operations of `type` on `name` in the journal.
   int CountOf(OpType type, const std::string& name) const;
   bool fault_fired() const { return fired_; }
+  // The journal index of the operation the fault first failed, or -1.
+  int fired_at() const { return fired_at_; }
 
   std::string FindName(const std::string& name) override;
   bool Exists(const std::string& name) override;
@@ -78,6 +82,7 @@ class FaultyFileSystem : public FileSystem {
   Fault fault_;
   int seen_ = 0;
   bool fired_ = false;
+  int fired_at_ = -1;
   struct Always {
     OpType type;
     std::string name;

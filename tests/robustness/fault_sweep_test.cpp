@@ -1,0 +1,391 @@
+// Every operation of a fault-free run, failed in turn in each way a disk can
+// fail it. The whole tool runs in-process on a damaged universe held in
+// memory; for each file-system operation N of the fault-free run and each
+// kind of failure that operation can suffer, a fresh copy of the universe is
+// run with the Nth operation failing, and then run again without a fault.
+//
+// Each faulted run must end the way its failure calls for (through the error
+// exit with the failure's number, or the tool's own stop where the tool
+// handles that failure itself); leave every data file present and not
+// shorter than both its size before and after the fault-free run; in a run of
+// one pass, leave every record either as it was or as the fault-free run left
+// it; and the fault-free rerun must leave exactly the files of the fault-free
+// run. The counts of faults and of failures of each check are printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/game_files.h"
+#include "platform/console.h"
+#include "robustness/damaged_universe.h"
+#include "shell/kvmedic.h"
+#include "support/faulty_file_system.h"
+#include "support/fixed_clock.h"
+#include "support/memory_file_system.h"
+
+namespace kv {
+namespace {
+
+using testing::DamagedUniverse;
+using testing::FaultyFileSystem;
+using testing::Fault;
+using testing::FileMap;
+using testing::FixedClock;
+using testing::kDamagedDataFiles;
+using testing::kDamagedShipFileName;
+using testing::MemoryFileSystem;
+using testing::Operation;
+using testing::OpType;
+using testing::OpTypeName;
+using Bytes = std::vector<std::uint8_t>;
+
+// A console that keeps the text only: the sweep runs the tool tens of
+// thousands of times.
+class TextConsole : public Console {
+ public:
+  int Write(std::string_view text, TextAttribute) override {
+    text_.append(text);
+    return 0;
+  }
+  int Clear(TextAttribute) override { return 0; }
+  int Flush() override { return 0; }
+  void WriteErrorLine(std::string_view line) override { error_lines_.emplace_back(line); }
+
+  const std::string& text() const { return text_; }
+  const std::vector<std::string>& error_lines() const { return error_lines_; }
+
+ private:
+  std::string text_;
+  std::vector<std::string> error_lines_;
+};
+
+// One kind of failure, and the operations it can strike.
+struct FailureKind {
+  const char* name;
+  std::vector<OpType> types;
+  int code;
+  bool partial;  // half the read or write is done first
+  bool sticky;   // every later operation of the type fails too
+};
+
+// A write that stops halfway on a disk that then refuses every write leaves
+// that one record torn: nothing can put it down whole until the disk takes
+// writes again. For this kind only, the record check is not made; the rerun
+// must still rewrite the record whole.
+bool MayTear(const FailureKind& kind) { return kind.partial && kind.sticky; }
+
+const FailureKind kFailureKinds[] = {
+    {"read error", {OpType::kRead, OpType::kLength}, 100, false, false},
+    {"short read", {OpType::kRead}, 100, true, false},
+    {"write error", {OpType::kWrite}, 101, false, false},
+    {"disk full", {OpType::kWrite}, 101, false, true},
+    {"short write", {OpType::kWrite}, 101, true, false},
+    {"short write, disk full", {OpType::kWrite}, 101, true, true},
+    {"access denied at open",
+     {OpType::kOpenForUpdate, OpType::kCreate, OpType::kCreateDirectory}, 5, false, false},
+    {"failed rename", {OpType::kRename}, 5, false, false},
+    {"failed remove", {OpType::kRemove}, 5, false, false},
+    {"failed flush or sync", {OpType::kSync, OpType::kSyncDirectory}, 101, false, false},
+    {"failed close", {OpType::kClose}, 101, false, false},
+};
+
+bool Strikes(const FailureKind& kind, OpType type) {
+  return std::find(kind.types.begin(), kind.types.end(), type) != kind.types.end();
+}
+
+struct SweepCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool single_pass;            // its records must each be as before or as after
+  bool without_vashtari = false;  // VASHTARI.DAT missing, so that -F creates it
+  bool keeps_backups = false;     // -K
+};
+
+void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
+
+const SweepCase kSweepCases[] = {
+    {"A", {"-A"}, false},
+    {"B", {"-B"}, true},
+    {"C5", {"-C5"}, true},
+    {"D", {"-D"}, true},
+    {"E", {"-E"}, true},
+    {"P", {"-P"}, true},
+    {"S", {"-S"}, true},
+    {"T", {"-T"}, true},
+    {"N", {"-N"}, true},
+    {"F", {"-F"}, true},
+    {"FCreating", {"-F"}, true, true},
+    {"L", {"-L"}, true},
+    {"K", {"-K"}, true, false, true},
+    {"KS", {"-K", "-S"}, true, false, true},
+    {"R", {"-R"}, true},
+};
+
+bool RunsSizeCheck(const SweepCase& c) {
+  return std::any_of(c.arguments.begin(), c.arguments.end(), [](const std::string& a) {
+    return a.find("-A") != std::string::npos || a.find("-B") != std::string::npos;
+  });
+}
+
+// What one run of the tool left behind.
+struct Outcome {
+  int exit_code = 0;
+  std::string screen;
+  std::vector<std::string> error_lines;
+  std::vector<Operation> journal;  // kept for the fault-free run only
+  int fired_at = -1;  // the journal index of the operation the fault failed
+};
+
+Outcome RunTool(MemoryFileSystem& disk, const std::vector<std::string>& arguments,
+                const Fault& fault, bool keep_journal) {
+  FaultyFileSystem files(disk);
+  files.SetFault(fault);
+  TextConsole console;
+  FixedClock clock;
+  Platform platform{files, console, clock};
+  Outcome outcome;
+  outcome.exit_code = RunKvmedic(arguments, platform);
+  outcome.screen = console.text();
+  outcome.error_lines = console.error_lines();
+  outcome.fired_at = files.fired_at();
+  if (keep_journal) outcome.journal = files.journal();
+  return outcome;
+}
+
+using DataFiles = std::map<std::string, std::optional<Bytes>>;
+
+DataFiles DataFilesOf(const FileMap& files) {
+  DataFiles data;
+  for (const std::string& name : kDamagedDataFiles) {
+    auto it = files.find(name);
+    data[name] = it == files.end() ? std::nullopt : std::optional<Bytes>(it->second);
+  }
+  return data;
+}
+
+std::size_t RecordSizeOf(const std::string& name) {
+  for (const DataFileSpec* spec : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+    if (name == spec->name) return spec->record_size;
+  }
+  return kShipFile.record_size;  // the ship file, found under its other case
+}
+
+// Whether the bytes [start, end) of `faulted` are those of `reference` there.
+bool SameRange(const Bytes& faulted, const std::optional<Bytes>& reference, std::size_t start,
+               std::size_t end) {
+  return reference && reference->size() >= end &&
+         std::equal(faulted.begin() + static_cast<std::ptrdiff_t>(start),
+                    faulted.begin() + static_cast<std::ptrdiff_t>(end),
+                    reference->begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+// The end a failure of operation `index` calls for.
+struct ExpectedEnd {
+  enum Kind { kErrorExit, kOwnStop, kCarriesOn } kind;
+  std::string screen_text;  // what the tool's own stop shows
+};
+
+ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& journal,
+                          std::size_t index) {
+  const Operation& op = journal[index];
+  // The erase of the ship status file never fails the run.
+  if (op.name == "vslstat.dat") return {ExpectedEnd::kCarriesOn, ""};
+  // Under -K a write is first compared with the file's bytes; when that read
+  // fails, the write counts as a change and is backed up first.
+  if (c.keeps_backups && op.type == OpType::kRead && index > 0) {
+    const Operation& previous = journal[index - 1];
+    if (previous.type == OpType::kRead && previous.name == op.name &&
+        previous.offset == op.offset && previous.size == op.size) {
+      return {ExpectedEnd::kCarriesOn, ""};
+    }
+  }
+  if (op.type != OpType::kOpenForUpdate) return {ExpectedEnd::kErrorExit, ""};
+  auto first_open = [&](const std::string& name, std::size_t from) {
+    for (std::size_t i = from; i < journal.size(); ++i) {
+      if (journal[i].type == OpType::kOpenForUpdate && journal[i].name == name) return i;
+    }
+    return journal.size();
+  };
+  // Start-up, and the size check, stop the run themselves when they cannot
+  // open their file.
+  if (index == first_open(kMainFile.name, 0)) {
+    return {ExpectedEnd::kOwnStop, "The file KVDATA.DAT is not located in the current subdir"};
+  }
+  if (RunsSizeCheck(c)) {
+    std::size_t ship_open = first_open(kDamagedShipFileName, 0);
+    if (index == ship_open) {
+      return {ExpectedEnd::kOwnStop, "(VESSELS.DAT) could not"};
+    }
+    if (index == first_open(kMainFile.name, ship_open)) {
+      return {ExpectedEnd::kOwnStop, "(KVDATA.DAT) could not be found."};
+    }
+  }
+  return {ExpectedEnd::kErrorExit, ""};
+}
+
+// The checks of every faulted run, with their failure counts.
+enum Check { kFired, kEnd, kPresent, kRecords, kRerun, kCheckCount };
+const char* const kCheckNames[kCheckCount] = {"fired", "end", "present", "records", "rerun"};
+
+struct Tally {
+  int faults = 0;
+  int failures[kCheckCount] = {};
+};
+
+class FaultSweep : public ::testing::TestWithParam<SweepCase> {
+ protected:
+  void Fail(Check check, const FailureKind& kind, const Operation& op, std::size_t index,
+            const std::string& detail) {
+    ++tallies_[kind.name].failures[check];
+    ++total_failures_;
+    if (examples_.size() < 12) {
+      examples_.push_back(std::string(kCheckNames[check]) + ": " + kind.name + " on " +
+                          OpTypeName(op.type) + " #" + std::to_string(index) + " of " +
+                          (op.name.empty() ? "the directory" : op.name) + " at " +
+                          std::to_string(op.offset) + ": " + detail);
+    }
+  }
+
+  void Print(const SweepCase& c, std::size_t operations) {
+    int faults = 0;
+    for (const auto& [name, tally] : tallies_) faults += tally.faults;
+    std::string arguments;
+    for (const std::string& argument : c.arguments) arguments += " " + argument;
+    std::printf("fault sweep%s%s: %zu operations, %d faults injected\n", arguments.c_str(),
+                c.without_vashtari ? " (VASHTARI.DAT missing)" : "", operations, faults);
+    std::printf("  %-22s %7s", "failure", "faults");
+    for (const char* check : kCheckNames) std::printf(" %8s", check);
+    std::printf("\n");
+    for (const FailureKind& kind : kFailureKinds) {
+      const Tally& tally = tallies_[kind.name];
+      std::printf("  %-22s %7d", kind.name, tally.faults);
+      for (int check = 0; check < kCheckCount; ++check) {
+        if (check == kRecords && (!c.single_pass || MayTear(kind))) {
+          std::printf(" %8s", "-");
+        } else {
+          std::printf(" %8d", tally.failures[check]);
+        }
+      }
+      std::printf("\n");
+    }
+    std::fflush(stdout);
+  }
+
+  std::map<std::string, Tally> tallies_;
+  std::vector<std::string> examples_;
+  int total_failures_ = 0;
+};
+
+TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
+  const SweepCase& c = GetParam();
+  FileMap universe = DamagedUniverse();
+  if (c.without_vashtari) universe.erase(kVashtariFile.name);
+  const DataFiles before = DataFilesOf(universe);
+
+  MemoryFileSystem disk(universe);
+  const Outcome clean = RunTool(disk, c.arguments, Fault{}, true);
+  const DataFiles after = DataFilesOf(disk.Files());
+  ASSERT_TRUE(clean.error_lines.empty()) << clean.error_lines.front();
+
+  std::map<OpType, int> seen;  // operations of each type so far
+  for (std::size_t index = 0; index < clean.journal.size(); ++index) {
+    const Operation& op = clean.journal[index];
+    const int nth = ++seen[op.type];
+    const ExpectedEnd expected = ExpectedEndOf(c, clean.journal, index);
+    for (const FailureKind& kind : kFailureKinds) {
+      if (!Strikes(kind, op.type)) continue;
+      ++tallies_[kind.name].faults;
+
+      disk.Load(universe);
+      const Outcome faulted =
+          RunTool(disk, c.arguments, Fault{op.type, nth, kind.code, kind.partial, kind.sticky},
+                  false);
+      const DataFiles left = DataFilesOf(disk.Files());
+      if (faulted.fired_at != static_cast<int>(index)) {
+        Fail(kFired, kind, op, index, "the run took another course before the fault");
+      }
+
+      // The end the failure calls for.
+      std::string end_error;
+      switch (expected.kind) {
+        case ExpectedEnd::kErrorExit: {
+          std::string line =
+              "KVMedic has ended in error, the errorcode is " + std::to_string(kind.code);
+          if (faulted.exit_code != kind.code || faulted.error_lines.empty() ||
+              faulted.error_lines.front() != line) {
+            end_error = "exit " + std::to_string(faulted.exit_code) + ", expected " +
+                        std::to_string(kind.code);
+          }
+          break;
+        }
+        case ExpectedEnd::kOwnStop:
+          if (faulted.exit_code != 0 || !faulted.error_lines.empty() ||
+              faulted.screen.find(expected.screen_text) == std::string::npos) {
+            end_error = "exit " + std::to_string(faulted.exit_code) +
+                        ", expected the stop showing \"" + expected.screen_text + "\"";
+          }
+          break;
+        case ExpectedEnd::kCarriesOn:
+          if (faulted.exit_code != clean.exit_code || left != after) {
+            end_error = "exit " + std::to_string(faulted.exit_code) +
+                        ", expected the fault-free run's end";
+          }
+          break;
+      }
+      if (!end_error.empty()) Fail(kEnd, kind, op, index, end_error);
+
+      // Every data file there, and not shorter than before and after.
+      for (const auto& [name, was] : before) {
+        if (!was) continue;
+        const std::optional<Bytes>& now = left.at(name);
+        std::size_t floor = was->size();
+        if (after.at(name)) floor = std::min(floor, after.at(name)->size());
+        if (!now || now->size() < floor) {
+          Fail(kPresent, kind, op, index,
+               name + (now ? " shrank to " + std::to_string(now->size()) : " is gone"));
+        }
+      }
+
+      // In a run of one pass, no record torn or foreign.
+      if (c.single_pass && !MayTear(kind)) {
+        for (const auto& [name, now] : left) {
+          if (!now) continue;
+          const std::size_t size = RecordSizeOf(name);
+          for (std::size_t start = 0; start < now->size(); start += size) {
+            std::size_t end = std::min(now->size(), start + size);
+            if (!SameRange(*now, before.at(name), start, end) &&
+                !SameRange(*now, after.at(name), start, end)) {
+              Fail(kRecords, kind, op, index,
+                   "record " + std::to_string(start / size) + " of " + name +
+                       " is neither as before nor as after");
+              break;
+            }
+          }
+        }
+      }
+
+      // A fault-free rerun finishes the job.
+      const Outcome rerun = RunTool(disk, c.arguments, Fault{}, false);
+      if (rerun.exit_code != clean.exit_code || DataFilesOf(disk.Files()) != after) {
+        Fail(kRerun, kind, op, index,
+             "the rerun ended with " + std::to_string(rerun.exit_code) +
+                 (rerun.error_lines.empty() ? "" : " (" + rerun.error_lines.front() + ")") +
+                 " and other files than the fault-free run");
+      }
+    }
+  }
+
+  Print(c, clean.journal.size());
+  EXPECT_EQ(total_failures_, 0) << ::testing::PrintToString(examples_);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySwitch, FaultSweep, ::testing::ValuesIn(kSweepCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kv

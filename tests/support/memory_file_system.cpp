@@ -1,0 +1,127 @@
+#include "support/memory_file_system.h"
+
+#include <algorithm>
+
+#include "platform/errors.h"
+
+namespace kv::testing {
+
+namespace {
+
+class MemoryFile : public File {
+ public:
+  explicit MemoryFile(std::shared_ptr<std::vector<std::uint8_t>> bytes)
+      : bytes_(std::move(bytes)) {}
+
+  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset > bytes_->size() || bytes_->size() - offset < out.size()) return kReadError;
+    std::copy_n(bytes_->begin() + static_cast<std::ptrdiff_t>(offset), out.size(),
+                out.begin());
+    return kNoError;
+  }
+  int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (bytes_->size() < offset + data.size()) {
+      bytes_->resize(static_cast<std::size_t>(offset + data.size()), 0);
+    }
+    std::copy(data.begin(), data.end(), bytes_->begin() + static_cast<std::ptrdiff_t>(offset));
+    return kNoError;
+  }
+  int Length(std::uint64_t* length) override {
+    *length = bytes_->size();
+    return kNoError;
+  }
+  int Sync() override { return kNoError; }
+  int Close() override { return kNoError; }
+
+ private:
+  std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+};
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The folder part of `name`: "" for a file of the directory itself.
+std::string FolderOf(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
+}  // namespace
+
+void MemoryFileSystem::Load(const FileMap& files) {
+  files_.clear();
+  folders_.clear();
+  for (const auto& [name, bytes] : files) {
+    files_[name] = std::make_shared<std::vector<std::uint8_t>>(bytes);
+  }
+}
+
+FileMap MemoryFileSystem::Files() const {
+  FileMap files;
+  for (const auto& [name, bytes] : files_) files[name] = *bytes;
+  return files;
+}
+
+std::string MemoryFileSystem::FindName(const std::string& name) {
+  if (Exists(name) || name.find('/') != std::string::npos) return name;
+  // The map is sorted, so the first match is the first in sorted order.
+  for (const auto& [found, bytes] : files_) {
+    if (EqualIgnoringCase(found, name)) return found;
+  }
+  return name;
+}
+
+bool MemoryFileSystem::Exists(const std::string& name) {
+  return files_.count(name) != 0 || folders_.count(name) != 0;
+}
+
+int MemoryFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+  if (folders_.count(name) != 0) return kAccessDenied;
+  auto it = files_.find(name);
+  if (it == files_.end()) return kFileNotFound;
+  *file = std::make_unique<MemoryFile>(it->second);
+  return kNoError;
+}
+
+int MemoryFileSystem::Create(const std::string& name, std::unique_ptr<File>* file) {
+  if (folders_.count(name) != 0) return kAccessDenied;
+  std::string folder = FolderOf(name);
+  if (name.empty() || (!folder.empty() && folders_.count(folder) == 0)) return kFileNotFound;
+  // Emptying an existing file reaches every handle that has it open.
+  Contents& bytes = files_[name];
+  if (bytes) {
+    bytes->clear();
+  } else {
+    bytes = std::make_shared<std::vector<std::uint8_t>>();
+  }
+  *file = std::make_unique<MemoryFile>(bytes);
+  return kNoError;
+}
+
+int MemoryFileSystem::Remove(const std::string& name) {
+  return files_.erase(name) != 0 ? kNoError : kFileNotFound;
+}
+
+int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  auto it = files_.find(from);
+  if (it == files_.end()) return kFileNotFound;
+  if (folders_.count(to) != 0) return kAccessDenied;
+  Contents bytes = it->second;
+  files_.erase(it);
+  files_[to] = std::move(bytes);
+  return kNoError;
+}
+
+int MemoryFileSystem::CreateDirectory(const std::string& name) {
+  if (Exists(name)) return kAccessDenied;
+  std::string folder = FolderOf(name);
+  if (name.empty() || (!folder.empty() && folders_.count(folder) == 0)) return kFileNotFound;
+  folders_.insert(name);
+  return kNoError;
+}
+
+}  // namespace kv::testing

@@ -1,0 +1,51 @@
+// A file system held wholly in memory: one flat directory of named files (a
+// name may hold "/" for files in folders the run made). It behaves as the real
+// one does where the tool can tell: reads past the end fail, writes past the
+// end extend the file, an open handle keeps its file through a rename or
+// remove, names are found ignoring case. Runs on it take microseconds, which
+// lets a test run the whole tool thousands of times.
+#ifndef KVMEDIC_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+#define KVMEDIC_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kv::testing {
+
+// The files of a directory by name.
+using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  MemoryFileSystem() = default;
+  explicit MemoryFileSystem(const FileMap& files) { Load(files); }
+
+  // Replaces every file (and folder) with `files`.
+  void Load(const FileMap& files);
+  // A copy of every file as it is now.
+  FileMap Files() const;
+
+  std::string FindName(const std::string& name) override;
+  bool Exists(const std::string& name) override;
+  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory() override { return 0; }
+  int CreateDirectory(const std::string& name) override;
+
+ private:
+  using Contents = std::shared_ptr<std::vector<std::uint8_t>>;
+  std::map<std::string, Contents> files_;
+  std::set<std::string> folders_;
+};
+
+}  // namespace kv::testing
+
+#endif  // KVMEDIC_TESTS_SUPPORT_MEMORY_FILE_SYSTEM_H_
