@@ -57,7 +57,9 @@ const std::vector<std::string> kMainTooLong = {
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> lines;
-  for (const std::vector<std::string>& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  for (const std::vector<std::string>& part : parts) {
+    lines.insert(lines.end(), part.begin(), part.end());
+  }
   return lines;
 }
 
@@ -243,7 +245,9 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithZeroAndLogsNothing) {
     Bytes log = game.dir.ReadFile("run.log");
     std::string text(log.begin(), log.end());
     std::size_t line_count = 0;
-    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) ++line_count;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
+      ++line_count;
+    }
     EXPECT_EQ(line_count, 3 + c.report.size());
     EXPECT_EQ(text.find("could not"), std::string::npos);
   }
