@@ -1,8 +1,6 @@
-// A damaged game directory for the robustness tests, the same on every run:
+// Damaged game directories for the robustness tests, the same on every run:
 // records of every kind blank, wholly random or blank with a few random
-// words; the ship file one record too long (so -B trims it) and found only
-// ignoring case; XENOS.DAT missing (so -L creates it); and a stale ship status
-// file for start-up to erase.
+// words.
 #ifndef KVMEDIC_TESTS_ROBUSTNESS_DAMAGED_UNIVERSE_H_
 #define KVMEDIC_TESTS_ROBUSTNESS_DAMAGED_UNIVERSE_H_
 
@@ -17,7 +15,7 @@
 
 namespace kv::testing {
 
-// The ship file's name in the damaged universe.
+// The ship file's name in DamagedUniverse.
 inline constexpr const char* kDamagedShipFileName = "vessels.dat";
 
 inline std::vector<std::uint8_t> DamagedRecords(std::mt19937& random, std::size_t size,
@@ -43,7 +41,9 @@ inline std::vector<std::uint8_t> DamagedRecords(std::mt19937& random, std::size_
   return bytes;
 }
 
-inline FileMap DamagedUniverse(std::uint32_t seed = 1702) {
+// The four data files at their standard sizes, every kind of record damaged,
+// and a stale ship status file.
+inline FileMap DamagedFiles(std::uint32_t seed = 1702) {
   // mt19937's output is fixed by the standard, so every platform gets the
   // same bytes.
   std::mt19937 random(seed);
@@ -57,16 +57,27 @@ inline FileMap DamagedUniverse(std::uint32_t seed = 1702) {
     main[field.offset + 1] = 0;
   }
   files[kMainFile.name] = main;
-  files[kDamagedShipFileName] =
-      DamagedRecords(random, kShipFile.record_size, kShipFile.record_count + 1);
-  files[kVashtariFile.name] =
-      DamagedRecords(random, kVashtariFile.record_size, kVashtariFile.record_count);
+  for (const DataFileSpec* spec : {&kShipFile, &kVashtariFile, &kXenosFile}) {
+    files[spec->name] = DamagedRecords(random, spec->record_size, spec->record_count);
+  }
   files["vslstat.dat"] = {'s', 't', 'a', 'l', 'e'};
   return files;
 }
 
-// The four data files of the damaged universe, by the names the tool finds
-// them under (XENOS.DAT by the name it creates it under).
+// DamagedFiles with the ship file one record too long (so that -B trims it)
+// and named in lower case, and XENOS.DAT missing (so that -L creates it).
+inline FileMap DamagedUniverse(std::uint32_t seed = 1702) {
+  FileMap files = DamagedFiles(seed);
+  std::vector<std::uint8_t> ships = files[kShipFile.name];
+  ships.resize(ships.size() + kShipFile.record_size, 0x5A);
+  files.erase(kShipFile.name);
+  files[kDamagedShipFileName] = ships;
+  files.erase(kXenosFile.name);
+  return files;
+}
+
+// The four data files of DamagedUniverse, by the names the tool finds them
+// under (XENOS.DAT by the name it creates it under).
 inline const std::vector<std::string> kDamagedDataFiles = {
     kMainFile.name, kDamagedShipFileName, kVashtariFile.name, kXenosFile.name};
 
