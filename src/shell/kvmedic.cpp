@@ -72,6 +72,8 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   GamePassEntries game_passes(context);
   try {
     if (options.help) {
+      // No start-up load has set the colours: start from white on black.
+      screen.SetWhiteOnBlack();
       ShowUsage(screen);
       screen.Flush();
       return 0;
