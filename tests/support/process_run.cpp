@@ -87,11 +87,17 @@ ProcessResult RunProcess(const std::string& directory, const std::string& binary
       ::dup2(slave, 0);
       ::dup2(slave, 1);
       ::dup2(slave, 2);
+      if (slave > 2) ::close(slave);
       ::setenv("TERM", "xterm", 1);
     } else {
       ::dup2(out_pipe[1], 1);
       ::dup2(err_pipe[1], 2);
       ::unsetenv("TERM");
+    }
+    // The program gets the three standard descriptors only: one that leaves a
+    // process behind (a server) must not keep the pipes open after it ends.
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], master}) {
+      if (fd > 2) ::close(fd);
     }
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
