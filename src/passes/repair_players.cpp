@@ -22,7 +22,8 @@ namespace {
 using Player = PlayerRecord;
 using Ship = ShipRecord;
 
-constexpr std::int16_t kMost = std::numeric_limits<std::int16_t>::max();
+// The top of a range that has no limit of its own: only negative values are bad.
+constexpr std::int16_t kNoUpperLimit = std::numeric_limits<std::int16_t>::max();
 
 // A range check on one of the two records of a player.
 struct PlayerCheck {
@@ -35,7 +36,7 @@ constexpr bool kOnPlayer = false;
 
 // The ship's counters and kind, before the dates.
 constexpr PlayerCheck kCountAndKindChecks[] = {
-    {kOnShip, {Ship::Kill_Count, 0, kMost, 0, "Kill-count overflow fixed for player #"}},
+    {kOnShip, {Ship::Kill_Count, 0, kNoUpperLimit, 0, "Kill-count overflow fixed for player #"}},
     {kOnShip, {Ship::Ship_Manufacturer, 0, 26, 0, "Wrong Ship Manufacturer fixed for player #"}},
     {kOnShip, {Ship::Ship_Type, 0, 15, 1, "Wrong Ship Type fixed for player #"}},
 };
