@@ -1,13 +1,41 @@
 // kvmedic: checks and mends the record files of the game in the current
-// directory. Wires the real platform to the shell and returns the exit code.
-#include <csignal>
+// directory. Wires the real platform of the system it is built for to the
+// shell and returns the exit code.
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "platform/stream_console.h"
-#include "platform/posix/system_clock.h"
 #include "shell/kvmedic.h"
+
+#ifdef _WIN32
+#include "platform/win32/virtual_terminal.h"
+#include "platform/win32/win32_clock.h"
+#include "platform/win32/win32_file_system.h"
+#include "platform/win32/windows_process.h"
+#else
+#include <csignal>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/system_clock.h"
+#endif
+
+#ifdef _WIN32
+
+int main() {
+  kv::TurnOffErrorDialogs();
+  kv::Win32FileSystem files(".");
+  // Declared before the console, so that the console has written its last
+  // bytes before the console's own mode comes back.
+  kv::VirtualTerminal terminal;
+  kv::StreamConsole console(terminal.mode());
+  kv::Win32Clock clock;
+  kv::Platform platform{files, console, clock};
+  // The command line as typed: the tool splits it itself.
+  std::vector<std::string> arguments = {kv::CommandTail()};
+  return kv::RunKvmedic(arguments, platform);
+}
+
+#else
 
 int main(int argc, char** argv) {
   // A closed pipe on standard output is a failed write (error 101), not a
@@ -21,3 +49,5 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return kv::RunKvmedic(arguments, platform);
 }
+
+#endif

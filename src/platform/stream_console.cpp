@@ -1,12 +1,7 @@
 #include "platform/stream_console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/errors.h"
+#include "platform/stream_output.h"
 
 namespace kv {
 
@@ -17,16 +12,6 @@ namespace {
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::string_view kFullBlockUtf8 = "\xE2\x96\x88";
-
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return kWriteError;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return kNoError;
-}
 
 }  // namespace
 
@@ -45,15 +30,6 @@ StreamConsole::StreamConsole(Mode mode, int out_fd, int err_fd)
 
 StreamConsole::~StreamConsole() { Flush(); }
 
-StreamConsole::Mode StreamConsole::DetectMode() {
-  const char* term = std::getenv("TERM");
-  if (::isatty(1) && term != nullptr && *term != '\0' &&
-      std::strcmp(term, "dumb") != 0) {
-    return Mode::kTerminal;
-  }
-  return Mode::kPlain;
-}
-
 void StreamConsole::SelectAttribute(TextAttribute attribute) {
   if (mode_ != Mode::kTerminal || shown_ == attribute) return;
   buffer_ += AnsiSequenceOf(attribute);
@@ -64,10 +40,13 @@ int StreamConsole::Write(std::string_view text, TextAttribute attribute) {
   bool line_end = false;
   for (char c : text) {
     if (mode_ == Mode::kPlain) {
-      if (pending_cr_ && c != '\n') buffer_ += '\r';
+      bool after_cr = pending_cr_;
       pending_cr_ = false;
+      if (after_cr && c != '\n') buffer_ += '\r';
       if (c == '\r') {
         pending_cr_ = true;
+      } else if (c == '\n' && after_cr) {
+        buffer_ += PlainLineEnd();
       } else if (c == kFullBlock) {
         buffer_ += '!';
       } else {
@@ -107,7 +86,7 @@ int StreamConsole::Flush() {
 }
 
 int StreamConsole::WriteBuffer() {
-  if (!failed_ && !buffer_.empty() && WriteAll(out_fd_, buffer_) != kNoError) {
+  if (!failed_ && !buffer_.empty() && WriteToStream(out_fd_, buffer_) != kNoError) {
     failed_ = true;
   }
   buffer_.clear();
@@ -116,8 +95,8 @@ int StreamConsole::WriteBuffer() {
 
 void StreamConsole::WriteErrorLine(std::string_view line) {
   std::string text(line);
-  text += '\n';
-  WriteAll(err_fd_, text);
+  text += PlainLineEnd();
+  WriteToStream(err_fd_, text);
 }
 
 }  // namespace kv

@@ -1,6 +1,8 @@
 // The real console: standard output, as ANSI colours on a terminal and as
 // plain text anywhere else (pipe, file, cron). Output is buffered and written
-// at each line end, never one system call per character.
+// at each line end, never one system call per character. The same on every
+// system but for stream_output.h: how the bytes are written, and the line end
+// of plain text.
 #ifndef KVMEDIC_PLATFORM_STREAM_CONSOLE_H_
 #define KVMEDIC_PLATFORM_STREAM_CONSOLE_H_
 
@@ -15,12 +17,15 @@ class StreamConsole : public Console {
  public:
   enum class Mode { kTerminal, kPlain };
 
-  // Writes to `out_fd`, error lines to `err_fd`.
+  // Writes to the C runtime's stream `out_fd`, error lines to `err_fd`.
   StreamConsole(Mode mode, int out_fd = 1, int err_fd = 2);
   ~StreamConsole() override;
 
+#ifndef _WIN32
   // kTerminal when standard output is a TTY and TERM is set and not "dumb".
+  // (On Windows, VirtualTerminal sets the console up and tells the mode.)
   static Mode DetectMode();
+#endif
 
   int Write(std::string_view text, TextAttribute attribute) override;
   int Clear(TextAttribute attribute) override;

@@ -4,12 +4,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace kv::testing {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Windows has no mkdtemp: fresh random names until one is new.
+GameDir::GameDir() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path path = fs::temp_directory_path() / ("kvmedic-test-" + std::to_string(random()));
+    if (fs::create_directory(path)) {
+      path_ = path.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no new temporary directory");
+}
+#else
 GameDir::GameDir() {
   std::string pattern = (fs::temp_directory_path() / "kvmedic-test-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -17,6 +32,7 @@ GameDir::GameDir() {
   if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = buffer.data();
 }
+#endif
 
 GameDir::~GameDir() {
   std::error_code ignored;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_clock.h"
 #include "support/game_dir.h"
+#include "support/native_file_system.h"
 #include "support/recording_console.h"
 
 namespace kv {
@@ -32,7 +32,7 @@ class ToolRun {
   std::vector<std::string> ReportLines() const { return console_.ReportLines(); }
 
  private:
-  PosixFileSystem real_files_;
+  NativeFileSystem real_files_;
   FaultyFileSystem files_;
   RecordingConsole console_;
   FixedClock clock_;

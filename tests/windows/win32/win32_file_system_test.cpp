@@ -1,0 +1,166 @@
+#include "platform/win32/win32_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/windows_api.h"
+#include "support/game_dir.h"
+
+namespace kv {
+namespace {
+
+using testing::Bytes;
+using testing::GameDir;
+
+void SetReadOnly(const GameDir& dir, const std::string& name, bool read_only) {
+  ASSERT_TRUE(::SetFileAttributesW(WideOf(dir.PathOf(name)).c_str(),
+                                   read_only ? FILE_ATTRIBUTE_READONLY
+                                             : FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST(ErrorNumberOfWin32, FollowsTheTable) {
+  struct Case {
+    unsigned long error;
+    Win32Operation operation;
+    int number;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, Win32Operation::kOpen, 2},
+      {ERROR_PATH_NOT_FOUND, Win32Operation::kOpen, 3},
+      {ERROR_INVALID_NAME, Win32Operation::kOpen, 3},
+      {ERROR_FILENAME_EXCED_RANGE, Win32Operation::kOpen, 3},
+      {ERROR_DIRECTORY, Win32Operation::kOpen, 3},
+      {ERROR_TOO_MANY_OPEN_FILES, Win32Operation::kOpen, 4},
+      {ERROR_ACCESS_DENIED, Win32Operation::kOpen, 5},
+      {ERROR_SHARING_VIOLATION, Win32Operation::kOpen, 5},
+      {ERROR_WRITE_PROTECT, Win32Operation::kOpen, 5},
+      {ERROR_DISK_FULL, Win32Operation::kWrite, 101},
+      {ERROR_HANDLE_DISK_FULL, Win32Operation::kWrite, 101},
+      {ERROR_FILE_TOO_LARGE, Win32Operation::kWrite, 101},
+      {ERROR_IO_DEVICE, Win32Operation::kOpen, 101},
+      // Codes the table does not name: by what the call was doing.
+      {ERROR_INVALID_PARAMETER, Win32Operation::kOpen, 5},
+      {ERROR_INVALID_PARAMETER, Win32Operation::kRead, 100},
+      {ERROR_INVALID_PARAMETER, Win32Operation::kWrite, 101},
+      {ERROR_HANDLE_EOF, Win32Operation::kRead, 100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorNumberOfWin32(c.error, c.operation), c.number) << c.error;
+  }
+}
+
+TEST(Win32FileSystem, FindsTheNameAsItStandsInTheDirectory) {
+  GameDir dir;
+  Win32FileSystem files(dir.path());
+  EXPECT_EQ(files.FindName("KVDATA.DAT"), "KVDATA.DAT");  // none: the name itself
+  dir.WriteFile("KvData.dat", Bytes{1});
+  // Windows would open it by either name; the tool keeps to the one on disk,
+  // which a trim then keeps too.
+  EXPECT_EQ(files.FindName("KVDATA.DAT"), "KvData.dat");
+  EXPECT_EQ(files.FindName("KvData.dat"), "KvData.dat");
+  EXPECT_EQ(files.FindName("sub\\KVDATA.DAT"), "sub\\KVDATA.DAT");
+}
+
+TEST(Win32FileSystem, ReadsAndWritesWholeBlocksAtTheirOffsets) {
+  GameDir dir;
+  dir.WriteFile("f", Bytes(10, 7));
+  Win32FileSystem files(dir.path());
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenForUpdate("f", &file), 0);
+  Bytes block(4);
+  EXPECT_EQ(file->ReadAt(6, block), 0);
+  EXPECT_EQ(block, Bytes(4, 7));
+  EXPECT_EQ(file->ReadAt(7, block), kReadError);   // ends short
+  EXPECT_EQ(file->ReadAt(10, block), kReadError);  // at the end
+  EXPECT_EQ(file->ReadAt(99, block), kReadError);  // past it
+  EXPECT_EQ(file->WriteAt(2, Bytes{1, 2, 3}), 0);
+  EXPECT_EQ(file->WriteAt(10, Bytes{9}), 0);  // writing at the end grows it
+  std::uint64_t length = 0;
+  EXPECT_EQ(file->Length(&length), 0);
+  EXPECT_EQ(length, 11u);
+  EXPECT_EQ(file->Sync(), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(dir.ReadFile("f"), (Bytes{7, 7, 1, 2, 3, 7, 7, 7, 7, 7, 9}));
+}
+
+TEST(Win32FileSystem, OpenFailuresCarryTheirNumbers) {
+  GameDir dir;
+  Win32FileSystem files(dir.path());
+  dir.WriteFile("plain", Bytes{1});
+  dir.WriteFile("locked", Bytes{1});
+  SetReadOnly(dir, "locked", true);
+  ASSERT_TRUE(::CreateDirectoryW(WideOf(dir.PathOf("folder")).c_str(), nullptr));
+  struct Case {
+    const char* name;
+    int number;
+  };
+  const Case cases[] = {
+      {"missing", kFileNotFound},
+      {"missing\\inside", kBadPath},  // Windows' own code 3, unlike POSIX
+      {"plain\\inside", kBadPath},
+      {"folder", kAccessDenied},
+      {"locked", kAccessDenied},  // the read-only attribute
+      {"bad?name", kBadPath},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files.OpenForUpdate(c.name, &file), c.number) << c.name;
+    EXPECT_EQ(file, nullptr) << c.name;
+  }
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files.Create("locked", &file), kAccessDenied);
+  EXPECT_EQ(dir.ReadFile("locked"), Bytes{1});
+  SetReadOnly(dir, "locked", false);
+  EXPECT_EQ(files.OpenForUpdate("locked", &file), 0);
+}
+
+TEST(Win32FileSystem, CreateEmptiesAndRenameReplacesInOneStep) {
+  GameDir dir;
+  dir.WriteFile("old", Bytes(5, 1));
+  dir.WriteFile("new", Bytes(3, 2));
+  Win32FileSystem files(dir.path());
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.Create("new", &file), 0);
+  std::uint64_t length = 99;
+  EXPECT_EQ(file->Length(&length), 0);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(file->WriteAt(0, Bytes{4, 5}), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(files.Rename("new", "old"), 0);  // over an existing file
+  EXPECT_EQ(files.SyncDirectory(), 0);
+  EXPECT_FALSE(files.Exists("new"));
+  EXPECT_EQ(dir.ReadFile("old"), (Bytes{4, 5}));
+  EXPECT_EQ(files.Rename("new", "old"), kFileNotFound);
+  EXPECT_EQ(dir.ReadFile("old"), (Bytes{4, 5}));
+  EXPECT_EQ(files.Remove("old"), 0);
+  EXPECT_EQ(files.Remove("old"), kFileNotFound);
+  EXPECT_FALSE(files.Exists("old"));
+}
+
+TEST(Win32FileSystem, CreatesDirectoriesAndFilesInThem) {
+  GameDir dir;
+  Win32FileSystem files(dir.path());
+  EXPECT_EQ(files.CreateDirectory("backup"), 0);
+  EXPECT_EQ(files.CreateDirectory("backup"), kAccessDenied);  // already there
+  EXPECT_EQ(files.CreateDirectory("none/backup"), kBadPath);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.Create("backup/KVDATA.DAT", &file), 0);
+  EXPECT_EQ(file->WriteAt(0, Bytes{8}), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(dir.ReadFile("backup/KVDATA.DAT"), Bytes{8});
+}
+
+TEST(Win32FileSystem, AbsoluteNamesAreNotPutUnderTheDirectory) {
+  GameDir dir;
+  GameDir other;
+  Win32FileSystem files(dir.path());
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.Create(other.PathOf("log.txt"), &file), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_TRUE(other.Exists("log.txt"));
+  EXPECT_FALSE(dir.Exists("log.txt"));
+}
+
+}  // namespace
+}  // namespace kv
