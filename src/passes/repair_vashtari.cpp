@@ -12,6 +12,7 @@
 #include "database/game_files.h"
 #include "database/text_field.h"
 #include "database/trader_records.h"
+#include "passes/blank_file.h"
 #include "passes/passes.h"
 #include "passes/range_check.h"
 
@@ -53,19 +54,8 @@ const char* MessageOf(const VashtariCheck& check) {
   return std::visit([](const auto& row) { return row.message; }, check);
 }
 
-// The file as the game expects it; when it is missing, a new one of blank
-// records is laid down and flushed first.
-RecordFile OpenOrCreate(GameFiles& files) {
-  if (!files.Exists(kVashtariFile)) {
-    RecordFile created = files.Create(kVashtariFile.name, kVashtariFile.record_size);
-    const VashtariRecord blank;
-    for (int index = 0; index < kVashtariFile.record_count; ++index) {
-      created.Write(index, blank);
-    }
-    created.Close();
-  }
-  return files.Open(kVashtariFile);
-}
+// Where a missing file is made before it takes its name.
+constexpr const char* kTemporaryName = "VASHTARI.NEW";
 
 void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
   for (const VashtariCheck& check : kVashtariChecks) {
@@ -82,7 +72,7 @@ void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
 }  // namespace
 
 void RepairVashtari(PassContext& context) {
-  RecordFile file = OpenOrCreate(context.files);
+  RecordFile file = OpenCreatingBlank(context.files, kVashtariFile, kTemporaryName);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Vashtari regeneration and repair in progress, home base will NOT");
   context.log.LogLine("be reclaimed if its been taken.");

@@ -12,6 +12,7 @@
 #include "database/real48.h"
 #include "database/text_field.h"
 #include "database/trader_records.h"
+#include "passes/blank_file.h"
 #include "passes/passes.h"
 #include "passes/range_check.h"
 
@@ -69,24 +70,13 @@ const char* MessageOf(const AlienCheck& check) {
   return std::visit([](const auto& row) { return row.message; }, check);
 }
 
-// The file as the game expects it; when it is missing, a new one of blank
-// records is laid down and flushed first.
-RecordFile OpenOrCreate(GameFiles& files) {
-  if (!files.Exists(kXenosFile)) {
-    RecordFile created = files.Create(kXenosFile.name, kXenosFile.record_size);
-    const XenosRecord blank;
-    for (int index = 0; index < kXenosFile.record_count; ++index) {
-      created.Write(index, blank);
-    }
-    created.Close();
-  }
-  return files.Open(kXenosFile);
-}
+// Where a missing file is made before it takes its name.
+constexpr const char* kTemporaryName = "XENOS.NEW";
 
 }  // namespace
 
 void RepairXenos(PassContext& context) {
-  RecordFile file = OpenOrCreate(context.files);
+  RecordFile file = OpenCreatingBlank(context.files, kXenosFile, kTemporaryName);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Xenos regeneration and repair in progress");
 

@@ -75,23 +75,34 @@ TEST_F(RepairVashtariTest, CreatesAMissingFileOfBlankRecordsWithoutALine) {
   ASSERT_EQ(run_.Run({"-F"}), 0);
   EXPECT_EQ(run_.ReportLines(), Framed({}));
   EXPECT_EQ(dir_.ReadFile(kVashtariFile.name), Bytes(2870, 0));
-  EXPECT_EQ(run_.files().CountOf(OpType::kCreate, "VASHTARI.DAT"), 1);
+  EXPECT_FALSE(dir_.Exists("VASHTARI.NEW"));
 }
 
-TEST_F(RepairVashtariTest, AFailureWhileCreatingTheFileEndsTheRunBeforeTheBanner) {
+// The new file is made whole under a temporary name before it takes its own,
+// so a failure part way leaves no short VASHTARI.DAT for the game (or the next
+// run) to stop on; the next run makes the file again.
+TEST_F(RepairVashtariTest, AFailedCreationLeavesNoFileAndTheNextRunMakesIt) {
   struct Case {
     OpType type;
     int code;
   };
-  const Case cases[] = {{OpType::kCreate, 5}, {OpType::kWrite, 101}, {OpType::kSync, 101}};
+  const Case cases[] = {{OpType::kCreate, 5},  {OpType::kWrite, 101}, {OpType::kSync, 101},
+                        {OpType::kClose, 101}, {OpType::kRename, 5}};
   for (const Case& c : cases) {
+    const char* type = testing::OpTypeName(c.type);
     GameDir dir;
     dir.WriteBlankGame();
     dir.Remove(kVashtariFile.name);
-    ToolRun run(dir);
-    run.files().FailAlways(c.type, "VASHTARI.DAT", c.code);
-    EXPECT_EQ(run.Run({"-F"}), c.code) << testing::OpTypeName(c.type);
-    EXPECT_TRUE(run.ReportLines().empty()) << testing::OpTypeName(c.type);
+    ToolRun failing(dir);
+    failing.files().FailAlways(c.type, "VASHTARI.NEW", c.code);
+    EXPECT_EQ(failing.Run({"-F"}), c.code) << type;
+    EXPECT_TRUE(failing.ReportLines().empty()) << type;
+    EXPECT_FALSE(dir.Exists(kVashtariFile.name)) << type;
+
+    ToolRun rerun(dir);
+    EXPECT_EQ(rerun.Run({"-F"}), 0) << type;
+    EXPECT_EQ(rerun.ReportLines(), Framed({})) << type;
+    EXPECT_EQ(dir.ReadFile(kVashtariFile.name), Bytes(2870, 0)) << type;
   }
 }
 

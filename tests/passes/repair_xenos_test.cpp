@@ -76,7 +76,7 @@ TEST_F(RepairXenosTest, CreatesAMissingFileOfBlankRecordsWithoutALine) {
   ASSERT_EQ(run_.Run({"-L"}), 0);
   EXPECT_EQ(run_.ReportLines(), Framed({}));
   EXPECT_EQ(dir_.ReadFile(kXenosFile.name), Bytes(3876, 0));
-  EXPECT_EQ(run_.files().CountOf(OpType::kCreate, "XENOS.DAT"), 1);
+  EXPECT_FALSE(dir_.Exists("XENOS.NEW"));
 }
 
 TEST_F(RepairXenosTest, LimitsAreValidAndOnePastThemIsReplaced) {

@@ -1,0 +1,21 @@
+// A trader file that is missing is made afresh, of blank records. It is laid
+// down whole under a temporary name and then renamed into place, so that a
+// failure part way (a full disk) never leaves a short file behind: a short
+// file would stop the game and every later run with error 100.
+#ifndef KVMEDIC_PASSES_BLANK_FILE_H_
+#define KVMEDIC_PASSES_BLANK_FILE_H_
+
+#include "database/game_files.h"
+#include "database/record_file.h"
+
+namespace kv {
+
+// Opens `spec`'s file for update; when it does not exist, first writes
+// `spec.record_count` blank records into `temporary_name`, flushes it to disk
+// and renames it to `spec.name`. A failure throws RunTimeError.
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& spec,
+                             const char* temporary_name);
+
+}  // namespace kv
+
+#endif  // KVMEDIC_PASSES_BLANK_FILE_H_
