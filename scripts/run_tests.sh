@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test twice: in a normal build (g++), and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (clang++ when it
-# is there, so that both compilers build the tool).
+# is there, so that both compilers build the tool). Then the Windows build:
+# its tests under Wine, and kvmedic.exe against the normal build
+# (scripts/windows_tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -15,8 +17,11 @@ run_suite() {
 }
 
 echo "== normal build"
-run_suite build -DCMAKE_CXX_COMPILER="$(command -v g++)"
+# The checks of kvmedic.exe come last, once it is built anew.
+run_suite build -DCMAKE_CXX_COMPILER="$(command -v g++)" -DKVMEDIC_WINDOWS_BINARY=
 sanitize_cxx=$(command -v clang++ || command -v g++)
 echo "== sanitizer build (address, undefined) with $sanitize_cxx"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-sanitize -DKVMEDIC_SANITIZE=ON -DCMAKE_CXX_COMPILER="$sanitize_cxx"
+
+bash scripts/windows_tests.sh

@@ -1,0 +1,110 @@
+// kvmedic.exe under Wine, run as an operator runs it on Windows: the tool's
+// own stops, its error exit, a read-only data file and the colours.
+#include <gtest/gtest.h>
+
+#include "support/game_dir.h"
+#include "support/process_run.h"
+#include "wine_run.h"
+
+namespace kv {
+namespace {
+
+using testing::Bytes;
+using testing::GameDir;
+using testing::Output;
+using testing::RunProcess;
+using testing::RunUnderWine;
+using testing::RunWineProgram;
+using testing::ToolBinary;
+using testing::WithLfLineEnds;
+
+constexpr const char* kNotLocated =
+    "Korvane module now loading.\r\n"
+    "The file KVDATA.DAT is not located in the current subdir\r\n"
+    "Change to the subdirectory where it is and rerun this util.\r\n";
+
+TEST(UnderWine, WithoutTheMainFileShowsTheTwoLinesAndEndsWithZero) {
+  GameDir dir;
+  for (const char* parameter : {"-A", "/?"}) {
+    auto windows = RunUnderWine(dir.path(), {parameter}, Output::kPipe);
+    EXPECT_EQ(windows.exit_code, 0) << parameter;
+    EXPECT_EQ(windows.out, kNotLocated) << parameter;
+    EXPECT_EQ(windows.err, "") << parameter;
+    // The Linux tool says the same, with its own line ends.
+    auto linux_run = RunProcess(dir.path(), ToolBinary(), {parameter}, Output::kPipe);
+    EXPECT_EQ(WithLfLineEnds(windows.out), linux_run.out) << parameter;
+  }
+  EXPECT_FALSE(dir.Exists("KVDATA.DAT"));
+}
+
+TEST(UnderWine, AMainFileOfOneRecordEndsWithError100) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  dir.WriteBlankFile(kMainFile, 1);
+  auto windows = RunUnderWine(dir.path(), {"-A"}, Output::kPipe);
+  EXPECT_EQ(windows.exit_code, 100);
+  EXPECT_EQ(windows.err, "KVMedic has ended in error, the errorcode is 100\r\n");
+  EXPECT_EQ(windows.out.find("LOG-> "), std::string::npos) << windows.out;
+}
+
+TEST(UnderWine, AReadOnlyMainFileGivesTheStartUpLines) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  const Bytes before = dir.ReadFile("KVDATA.DAT");
+  // The read-only attribute, set as an operator sets it on Windows.
+  ASSERT_EQ(RunWineProgram(dir.path(), {"attrib", "+r", "KVDATA.DAT"}).exit_code, 0);
+  auto windows = RunUnderWine(dir.path(), {"-A"}, Output::kPipe);
+  EXPECT_EQ(windows.exit_code, 0);
+  EXPECT_EQ(windows.out, kNotLocated);
+  EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), before);  // not even record 0 rewritten
+  ASSERT_EQ(RunWineProgram(dir.path(), {"attrib", "-r", "KVDATA.DAT"}).exit_code, 0);
+  EXPECT_EQ(RunUnderWine(dir.path(), {"/?"}, Output::kPipe).exit_code, 0);
+  EXPECT_NE(dir.ReadFile("KVDATA.DAT"), before);  // writable again: defaults filled in
+}
+
+TEST(UnderWine, ColoursAreAnsiInAConsoleAndAbsentWhenRedirected) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  dir.Remove("VESSELS.DAT");
+
+  // Wine's console draws its screen on the terminal again with sequences of
+  // its own, so the checks look at colours that change inside a line.
+  // The title: green after its first word.
+  auto console = RunUnderWine(dir.path(), {"/?"}, Output::kTerminal);
+  EXPECT_EQ(console.exit_code, 0);
+  EXPECT_NE(console.out.find("KVMEDIC\x1b[0;32;40m, The Korvane Database Medic"),
+            std::string::npos)
+      << console.out;
+  auto redirected = RunUnderWine(dir.path(), {"/?"}, Output::kPipe);
+  EXPECT_EQ(redirected.exit_code, 0);
+  EXPECT_NE(redirected.out.find("KVMEDIC, The Korvane Database Medic - Version 0.98  04/05/92\r\n"),
+            std::string::npos)
+      << redirected.out;
+  EXPECT_EQ(redirected.out.find('\x1b'), std::string::npos) << redirected.out;
+
+  // The attention mark: blinking full blocks, red on light grey and light
+  // grey on red, in a console; "!!" when redirected.
+  console = RunUnderWine(dir.path(), {"-B"}, Output::kTerminal);
+  EXPECT_EQ(console.exit_code, 0);
+  EXPECT_NE(console.out.find("\x1b[0;31;47;5m\xE2\x96\x88\x1b[0;37;41;5m\xE2\x96\x88"
+                             "\x1b[0;96;40m The Korvane supplemental Ship file"),
+            std::string::npos)
+      << console.out;
+  redirected = RunUnderWine(dir.path(), {"-B"}, Output::kPipe);
+  EXPECT_EQ(redirected.exit_code, 0);
+  EXPECT_NE(redirected.out.find("!! The Korvane supplemental Ship file (VESSELS.DAT) could not\r\n"),
+            std::string::npos)
+      << redirected.out;
+  EXPECT_EQ(redirected.out.find('\x1b'), std::string::npos) << redirected.out;
+}
+
+TEST(UnderWine, AClosedPipeIsAWriteError) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  auto windows = RunUnderWine(dir.path(), {"-A"}, Output::kClosedPipe);
+  EXPECT_EQ(windows.exit_code, 101);
+  EXPECT_EQ(windows.err, "KVMedic has ended in error, the errorcode is 101\r\n");
+}
+
+}  // namespace
+}  // namespace kv
