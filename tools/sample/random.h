@@ -1,6 +1,6 @@
-// A small, fully specified random source, so that one seed gives the same
-// universe with every compiler and standard library (the distributions of
-// <random> are not the same everywhere).
+// A small random source whose every step is written out here, so that one
+// seed gives the same universe with every compiler and standard library (the
+// distributions of <random> differ between libraries).
 #ifndef KVMEDIC_TOOLS_SAMPLE_RANDOM_H_
 #define KVMEDIC_TOOLS_SAMPLE_RANDOM_H_
 
