@@ -1,22 +1,27 @@
 #include "wine_run.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace kv::testing {
 
 namespace {
 
-// Every run uses the checks' own Wine prefix, and Wine says nothing of its
-// own on standard error. The Wine server and the prefix's background
-// programs are started first, away from the pipes and terminals of the runs:
-// started by a run, they would hold its output open after the tool has ended.
-// The server stops by itself half a minute after the last run.
+// Every run uses the checks' own Wine prefix; Wine says nothing of its own
+// on standard error and does not offer to install .NET or a browser engine.
+// The Wine server and the prefix's background programs are started first,
+// away from the pipes and terminals of the runs: started by a run, they would
+// hold its output open after the tool has ended. The server stops by itself
+// half a minute after the last run.
 void SetUpWine() {
   static std::once_flag once;
   std::call_once(once, [] {
     ::setenv("WINEPREFIX", KVMEDIC_WINE_PREFIX, 1);
     ::setenv("WINEDEBUG", "-all", 1);
+    ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    std::error_code ignored;
+    std::filesystem::create_directories(KVMEDIC_WINE_PREFIX, ignored);
     const std::string quiet = " </dev/null >/dev/null 2>&1";
     std::system(("\"" KVMEDIC_WINESERVER "\" -p30" + quiet).c_str());
     std::system(("\"" KVMEDIC_WINE "\" wineboot" + quiet).c_str());

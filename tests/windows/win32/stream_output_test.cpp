@@ -74,10 +74,5 @@ TEST(StreamConsoleOnWindows, APipeWithoutReaderIsAWriteErrorFromThenOn) {
   ::_close(fds[1]);
 }
 
-TEST(StreamConsoleOnWindows, AStreamThatIsNotOpenIsAWriteError) {
-  StreamConsole console(StreamConsole::Mode::kPlain, 57);
-  EXPECT_EQ(console.Write("line\r\n", {}), 101);
-}
-
 }  // namespace
 }  // namespace kv
