@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
-#include "platform/posix/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/game_dir.h"
+#include "support/native_file_system.h"
 #include "support/recording_console.h"
 
 namespace kv {
@@ -29,7 +29,7 @@ class LogTest : public ::testing::Test {
   void Open(const std::string& name) { log_.OpenLog(name, "03/07/36", "09:15:02 PM"); }
 
   GameDir dir_;
-  PosixFileSystem real_files_{dir_.path()};
+  testing::NativeFileSystem real_files_{dir_.path()};
   FaultyFileSystem files_{real_files_};
   RecordingConsole console_;
   Screen screen_{console_};

@@ -717,7 +717,7 @@ TEST(RepairPlayers, ReadsTheDayAgainForEveryPlayer) {
   }
 
   constexpr int kPlayersBeforeMidnight = 10;
-  PosixFileSystem file_system(dir.path());
+  testing::NativeFileSystem file_system(dir.path());
   MidnightClock clock(kPlayersBeforeMidnight);
   testing::RecordingConsole console;
   Screen screen(console);

@@ -10,10 +10,10 @@
 #include "output/log.h"
 #include "output/screen.h"
 #include "passes/passes.h"
-#include "platform/posix/posix_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_clock.h"
 #include "support/game_dir.h"
+#include "support/native_file_system.h"
 #include "support/recording_console.h"
 #include "support/tool_run.h"
 
@@ -112,7 +112,7 @@ class ResetDatesTest : public ::testing::Test {
 
   GameDir dir_;
   Bytes before_ = PatternedMainFile();
-  PosixFileSystem real_files_;
+  testing::NativeFileSystem real_files_;
   testing::FaultyFileSystem files_;
   testing::FixedClock clock_;
   testing::RecordingConsole console_;
