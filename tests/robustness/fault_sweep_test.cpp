@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +97,22 @@ bool Strikes(const FailureKind& kind, OpType type) {
   return std::find(kind.types.begin(), kind.types.end(), type) != kind.types.end();
 }
 
+// The sanitizers make a run several times slower. Under them the sweep of
+// -A fails every kSampledStride-th read and write (and every other
+// operation) only; the sweep of each single switch stays whole, and the
+// normal build sweeps -A whole.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVMEDIC_SWEEP_UNDER_SANITIZERS
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KVMEDIC_SWEEP_UNDER_SANITIZERS)
+constexpr bool kUnderSanitizers = true;
+#else
+constexpr bool kUnderSanitizers = false;
+#endif
+constexpr int kSampledStride = 8;
+
 struct SweepCase {
   const char* name;
   std::vector<std::string> arguments;
@@ -144,6 +159,7 @@ struct Outcome {
 Outcome RunTool(MemoryFileSystem& disk, const std::vector<std::string>& arguments,
                 const Fault& fault, bool keep_journal) {
   FaultyFileSystem files(disk);
+  files.set_journalling(keep_journal);
   files.SetFault(fault);
   TextConsole console;
   FixedClock clock;
@@ -157,15 +173,34 @@ Outcome RunTool(MemoryFileSystem& disk, const std::vector<std::string>& argument
   return outcome;
 }
 
-using DataFiles = std::map<std::string, std::optional<Bytes>>;
+// The data files of a directory by name, without copying them: null for one
+// that is not there.
+using DataFiles = std::map<std::string, const Bytes*>;
 
-DataFiles DataFilesOf(const FileMap& files) {
+DataFiles DataFilesIn(const FileMap& files) {
   DataFiles data;
   for (const std::string& name : kDamagedDataFiles) {
     auto it = files.find(name);
-    data[name] = it == files.end() ? std::nullopt : std::optional<Bytes>(it->second);
+    data[name] = it == files.end() ? nullptr : &it->second;
   }
   return data;
+}
+
+DataFiles DataFilesIn(const MemoryFileSystem& disk) {
+  DataFiles data;
+  for (const std::string& name : kDamagedDataFiles) data[name] = disk.Find(name);
+  return data;
+}
+
+// Whether the same files are there, with the same bytes.
+bool SameFiles(const DataFiles& a, const DataFiles& b) {
+  for (const auto& [name, bytes] : a) {
+    const Bytes* other = b.at(name);
+    if ((bytes == nullptr) != (other == nullptr) || (bytes != nullptr && *bytes != *other)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::size_t RecordSizeOf(const std::string& name) {
@@ -176,9 +211,9 @@ std::size_t RecordSizeOf(const std::string& name) {
 }
 
 // Whether the bytes [start, end) of `faulted` are those of `reference` there.
-bool SameRange(const Bytes& faulted, const std::optional<Bytes>& reference, std::size_t start,
+bool SameRange(const Bytes& faulted, const Bytes* reference, std::size_t start,
                std::size_t end) {
-  return reference && reference->size() >= end &&
+  return reference != nullptr && reference->size() >= end &&
          std::equal(faulted.begin() + static_cast<std::ptrdiff_t>(start),
                     faulted.begin() + static_cast<std::ptrdiff_t>(end),
                     reference->begin() + static_cast<std::ptrdiff_t>(start));
@@ -251,13 +286,14 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     }
   }
 
-  void Print(const SweepCase& c, std::size_t operations) {
+  void Print(const SweepCase& c, std::size_t operations, bool sampled) {
     int faults = 0;
     for (const auto& [name, tally] : tallies_) faults += tally.faults;
     std::string arguments;
     for (const std::string& argument : c.arguments) arguments += " " + argument;
-    std::printf("fault sweep%s%s: %zu operations, %d faults injected\n", arguments.c_str(),
-                c.without_vashtari ? " (VASHTARI.DAT missing)" : "", operations, faults);
+    std::printf("fault sweep%s%s: %zu operations, %d faults injected%s\n", arguments.c_str(),
+                c.without_vashtari ? " (VASHTARI.DAT missing)" : "", operations, faults,
+                sampled ? " (every 8th read and write, under the sanitizers)" : "");
     std::printf("  %-22s %7s", "failure", "faults");
     for (const char* check : kCheckNames) std::printf(" %8s", check);
     std::printf("\n");
@@ -285,17 +321,23 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
   const SweepCase& c = GetParam();
   FileMap universe = DamagedUniverse();
   if (c.without_vashtari) universe.erase(kVashtariFile.name);
-  const DataFiles before = DataFilesOf(universe);
+  const DataFiles before = DataFilesIn(universe);
 
   MemoryFileSystem disk(universe);
   const Outcome clean = RunTool(disk, c.arguments, Fault{}, true);
-  const DataFiles after = DataFilesOf(disk.Files());
+  const FileMap repaired = disk.Files();
+  const DataFiles after = DataFilesIn(repaired);
   ASSERT_TRUE(clean.error_lines.empty()) << clean.error_lines.front();
 
+  const bool sampled = kUnderSanitizers && !c.single_pass;
   std::map<OpType, int> seen;  // operations of each type so far
   for (std::size_t index = 0; index < clean.journal.size(); ++index) {
     const Operation& op = clean.journal[index];
     const int nth = ++seen[op.type];
+    if (sampled && (op.type == OpType::kRead || op.type == OpType::kWrite) &&
+        nth % kSampledStride != 0) {
+      continue;
+    }
     const ExpectedEnd expected = ExpectedEndOf(c, clean.journal, index);
     for (const FailureKind& kind : kFailureKinds) {
       if (!Strikes(kind, op.type)) continue;
@@ -305,7 +347,7 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
       const Outcome faulted =
           RunTool(disk, c.arguments, Fault{op.type, nth, kind.code, kind.partial, kind.sticky},
                   false);
-      const DataFiles left = DataFilesOf(disk.Files());
+      const DataFiles left = DataFilesIn(disk);
       if (faulted.fired_at != static_cast<int>(index)) {
         Fail(kFired, kind, op, index, "the run took another course before the fault");
       }
@@ -331,7 +373,7 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
           }
           break;
         case ExpectedEnd::kCarriesOn:
-          if (faulted.exit_code != clean.exit_code || left != after) {
+          if (faulted.exit_code != clean.exit_code || !SameFiles(left, after)) {
             end_error = "exit " + std::to_string(faulted.exit_code) +
                         ", expected the fault-free run's end";
           }
@@ -341,11 +383,11 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
 
       // Every data file there, and not shorter than before and after.
       for (const auto& [name, was] : before) {
-        if (!was) continue;
-        const std::optional<Bytes>& now = left.at(name);
+        if (was == nullptr) continue;
+        const Bytes* now = left.at(name);
         std::size_t floor = was->size();
-        if (after.at(name)) floor = std::min(floor, after.at(name)->size());
-        if (!now || now->size() < floor) {
+        if (after.at(name) != nullptr) floor = std::min(floor, after.at(name)->size());
+        if (now == nullptr || now->size() < floor) {
           Fail(kPresent, kind, op, index,
                name + (now ? " shrank to " + std::to_string(now->size()) : " is gone"));
         }
@@ -354,7 +396,7 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
       // In a run of one pass, no record torn or foreign.
       if (c.single_pass && !MayTear(kind)) {
         for (const auto& [name, now] : left) {
-          if (!now) continue;
+          if (now == nullptr) continue;
           const std::size_t size = RecordSizeOf(name);
           for (std::size_t start = 0; start < now->size(); start += size) {
             std::size_t end = std::min(now->size(), start + size);
@@ -371,7 +413,7 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
 
       // A fault-free rerun finishes the job.
       const Outcome rerun = RunTool(disk, c.arguments, Fault{}, false);
-      if (rerun.exit_code != clean.exit_code || DataFilesOf(disk.Files()) != after) {
+      if (rerun.exit_code != clean.exit_code || !SameFiles(DataFilesIn(disk), after)) {
         Fail(kRerun, kind, op, index,
              "the rerun ended with " + std::to_string(rerun.exit_code) +
                  (rerun.error_lines.empty() ? "" : " (" + rerun.error_lines.front() + ")") +
@@ -380,7 +422,7 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
     }
   }
 
-  Print(c, clean.journal.size());
+  Print(c, clean.journal.size(), sampled);
   EXPECT_EQ(total_failures_, 0) << ::testing::PrintToString(examples_);
 }
 

@@ -83,7 +83,8 @@ int FaultyFileSystem::CountOf(OpType type, const std::string& name) const {
 int FaultyFileSystem::Check(OpType type, const std::string& name,
                             std::uint64_t offset, std::uint64_t size,
                             bool* partial) {
-  journal_.push_back({type, name, offset, size});
+  if (journalling_) journal_.push_back({type, name, offset, size});
+  ++operations_;
   for (const Always& always : always_) {
     if (always.type == type && always.name == name) return always.code;
   }
@@ -91,7 +92,7 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
     ++seen_;
     if (seen_ == fault_.nth) {
       fired_ = true;
-      fired_at_ = static_cast<int>(journal_.size()) - 1;
+      fired_at_ = operations_ - 1;
       *partial = fault_.partial;
       return fault_.code;
     }

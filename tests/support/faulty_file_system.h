@@ -55,12 +55,16 @@ class FaultyFileSystem : public FileSystem {
   }
   // Fails every operation of `type` on `name` with `code` from now on.
   void FailAlways(OpType type, std::string name, int code);
+  // Whether operations go into the journal (they do at first); a run that is
+  // repeated thousands of times can do without it.
+  void set_journalling(bool on) { journalling_ = on; }
 
   const std::vector<Operation>& journal() const { return journal_; }
   // The operations of `type` on `name` in the journal.
   int CountOf(OpType type, const std::string& name) const;
   bool fault_fired() const { return fired_; }
-  // The journal index of the operation the fault first failed, or -1.
+  // The index (in the journal, when it is kept) of the operation the fault
+  // first failed, or -1.
   int fired_at() const { return fired_at_; }
 
   std::string FindName(const std::string& name) override;
@@ -83,6 +87,8 @@ class FaultyFileSystem : public FileSystem {
   int seen_ = 0;
   bool fired_ = false;
   int fired_at_ = -1;
+  bool journalling_ = true;
+  int operations_ = 0;  // so far, journalled or not
   struct Always {
     OpType type;
     std::string name;

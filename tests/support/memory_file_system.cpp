@@ -52,11 +52,11 @@ std::string FolderOf(const std::string& name) {
 
 }  // namespace
 
-void MemoryFileSystem::Load(const FileMap& files) {
+void MemoryFileSystem::Load(FileMap files) {
   files_.clear();
   folders_.clear();
-  for (const auto& [name, bytes] : files) {
-    files_[name] = std::make_shared<std::vector<std::uint8_t>>(bytes);
+  for (auto& [name, bytes] : files) {
+    files_[name] = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
   }
 }
 
@@ -64,6 +64,11 @@ FileMap MemoryFileSystem::Files() const {
   FileMap files;
   for (const auto& [name, bytes] : files_) files[name] = *bytes;
   return files;
+}
+
+const std::vector<std::uint8_t>* MemoryFileSystem::Find(const std::string& name) const {
+  auto it = files_.find(name);
+  return it == files_.end() ? nullptr : it->second.get();
 }
 
 std::string MemoryFileSystem::FindName(const std::string& name) {

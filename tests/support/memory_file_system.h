@@ -24,12 +24,15 @@ using FileMap = std::map<std::string, std::vector<std::uint8_t>>;
 class MemoryFileSystem : public FileSystem {
  public:
   MemoryFileSystem() = default;
-  explicit MemoryFileSystem(const FileMap& files) { Load(files); }
+  explicit MemoryFileSystem(FileMap files) { Load(std::move(files)); }
 
   // Replaces every file (and folder) with `files`.
-  void Load(const FileMap& files);
+  void Load(FileMap files);
   // A copy of every file as it is now.
   FileMap Files() const;
+  // The bytes of the file `name` as they are now, or null when it is not
+  // there; valid until the next call.
+  const std::vector<std::uint8_t>* Find(const std::string& name) const;
 
   std::string FindName(const std::string& name) override;
   bool Exists(const std::string& name) override;
