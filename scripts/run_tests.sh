@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test twice: in a normal build (g++), and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (clang++ when it
-# is there, so that both compilers build the tool). Then the Windows build:
+# is there, so that both compilers build the tool); then a minute of fuzzing
+# (scripts/fuzz.sh). Then the Windows build:
 # its tests under Wine, and kvmedic.exe against the normal build
 # (scripts/windows_tests.sh).
 set -euo pipefail
@@ -23,5 +24,8 @@ sanitize_cxx=$(command -v clang++ || command -v g++)
 echo "== sanitizer build (address, undefined) with $sanitize_cxx"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-sanitize -DKVMEDIC_SANITIZE=ON -DCMAKE_CXX_COMPILER="$sanitize_cxx"
+
+# A minute of fuzzing the whole tool (the long run is scripts/fuzz_long.sh).
+bash scripts/fuzz.sh 60
 
 bash scripts/windows_tests.sh

@@ -1,0 +1,154 @@
+// The fuzz target: makes a game directory (in memory) and a command line from
+// the input and runs the whole tool on it, behind a guard that stops at any
+// read or write of a data file that is not one whole record. Then:
+// - no data file is gone, and each has its size before, or its standard size
+//   after a trim, or (a trader file the run created) its standard size;
+// - no byte that no rule names has changed;
+// - a report-only run (-R) has changed no data file at all;
+// - after a run of -A that ended normally, a second -A reports no fix (a fix
+//   is a report line that ends in a number).
+// Crashes and sanitizer reports stop the fuzzer by themselves.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game_input.h"
+#include "platform/console.h"
+#include "record_guard.h"
+#include "shell/command_line.h"
+#include "shell/kvmedic.h"
+#include "support/fixed_clock.h"
+#include "support/memory_file_system.h"
+#include "untouched_bytes.h"
+
+namespace kv::fuzz {
+
+namespace {
+
+using testing::FixedClock;
+using testing::MemoryFileSystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A console that keeps the text only.
+class TextConsole : public Console {
+ public:
+  int Write(std::string_view text, TextAttribute) override {
+    text_.append(text);
+    return 0;
+  }
+  int Clear(TextAttribute) override { return 0; }
+  int Flush() override { return 0; }
+  void WriteErrorLine(std::string_view) override {}
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+struct Run {
+  int exit_code;
+  std::string screen;
+};
+
+// The files the guard holds to whole records: the data files under their
+// names in the directory (a missing trader file under the name the tool makes
+// it by), and the trim's copies.
+std::map<std::string, std::size_t> GuardedFiles(const GameInput& game) {
+  std::map<std::string, std::size_t> files = {{"KVDATA.NEW", kMainFile.record_size},
+                                              {"VSLDATA.NEW", kShipFile.record_size}};
+  for (const DataFileInput& file : game.files) {
+    files[file.present ? file.name : file.spec->name] = file.spec->record_size;
+  }
+  return files;
+}
+
+Run RunTool(MemoryFileSystem& disk, const GameInput& game,
+            const std::vector<std::string>& parameters) {
+  RecordGuard guard(disk, GuardedFiles(game));
+  TextConsole console;
+  FixedClock clock(game.now);
+  Platform platform{guard, console, clock};
+  int exit_code = RunKvmedic(parameters, platform);
+  return {exit_code, console.text()};
+}
+
+// The report lines that carry a number at their end: one per fix.
+std::vector<std::string> FixLines(const std::string& screen) {
+  std::vector<std::string> fixes;
+  std::size_t at = 0;
+  while ((at = screen.find("LOG-> ", at)) != std::string::npos) {
+    std::size_t end = screen.find("\r\n", at);
+    std::string line = screen.substr(at, end == std::string::npos ? end : end - at);
+    if (!line.empty() && line.back() >= '0' && line.back() <= '9') fixes.push_back(line);
+    at += 6;
+  }
+  return fixes;
+}
+
+bool AnyHolds(const std::vector<std::string>& parameters, char letter) {
+  for (const std::string& parameter : SplitParameters(parameters)) {
+    if (HoldsSwitch(parameter, letter)) return true;
+  }
+  return false;
+}
+
+// Whether the command line shows the usage screen instead of running a pass.
+bool ShowsUsage(const std::vector<std::string>& parameters) {
+  const std::vector<std::string> words = SplitParameters(parameters);
+  return words.empty() || words.front() == "/?" || words.front() == "?" ||
+         AnyHolds(parameters, 'H');
+}
+
+void CheckDataFiles(const GameInput& game, const MemoryFileSystem& disk, bool report_only) {
+  for (const DataFileInput& file : game.files) {
+    // The file under the name the tool keeps it by.
+    const Bytes* now = disk.Find(file.present ? file.name : file.spec->name);
+    const DataFileSpec& spec = *file.spec;
+    if (!file.present) {
+      if (now && now->size() != spec.ExpectedSize()) {
+        Broken(std::string(spec.name) + " was made at " + std::to_string(now->size()) +
+               " bytes");
+      }
+      continue;
+    }
+    if (!now) Broken(file.name + " is gone");
+    if (report_only && *now != file.bytes) Broken("-R changed " + file.name);
+    const bool trimmed = (&spec == &kMainFile || &spec == &kShipFile) &&
+                         now->size() == spec.ExpectedSize() &&
+                         file.bytes.size() >= spec.ExpectedSize() + spec.record_size;
+    if (now->size() != file.bytes.size() && !trimmed) {
+      Broken(file.name + " went from " + std::to_string(file.bytes.size()) + " to " +
+             std::to_string(now->size()) + " bytes");
+    }
+    CheckUntouchedBytes(spec, file.bytes, *now);
+  }
+}
+
+}  // namespace
+
+}  // namespace kv::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kv::fuzz;
+  const GameInput game = DecodeGameInput(data, size);
+  kv::testing::FileMap files;
+  for (const DataFileInput& file : game.files) {
+    if (file.present) files[file.name] = file.bytes;
+  }
+  MemoryFileSystem disk(std::move(files));
+
+  const Run first = RunTool(disk, game, game.parameters);
+  const bool report_only = AnyHolds(game.parameters, 'R');
+  CheckDataFiles(game, disk, report_only);
+
+  if (first.exit_code == 0 && AnyHolds(game.parameters, 'A') && !report_only &&
+      !ShowsUsage(game.parameters)) {
+    const Run second = RunTool(disk, game, {"-A"});
+    const std::vector<std::string> fixes = FixLines(second.screen);
+    if (second.exit_code != 0) Broken("a second -A ended with " + std::to_string(second.exit_code));
+    if (!fixes.empty()) Broken("a second -A still fixes: " + fixes.front());
+  }
+  return 0;
+}

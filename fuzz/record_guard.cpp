@@ -1,0 +1,79 @@
+#include "record_guard.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+
+namespace kv::fuzz {
+
+void Broken(const std::string& rule) {
+  std::fprintf(stderr, "kvmedic fuzz: %s\n", rule.c_str());
+  std::abort();
+}
+
+namespace {
+
+class GuardedFile : public File {
+ public:
+  GuardedFile(std::unique_ptr<File> base, std::string name, std::size_t record_size,
+              bool created)
+      : base_(std::move(base)), name_(std::move(name)), record_size_(record_size),
+        created_(created) {}
+
+  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::uint64_t length = 0;
+    base_->Length(&length);
+    if (!IsWholeRecord(offset, out.size()) && !(offset == 0 && out.size() == length)) {
+      Broken("a read of " + std::to_string(out.size()) + " bytes at " + std::to_string(offset) +
+             " of " + name_ + " is not one record");
+    }
+    return base_->ReadAt(offset, out);
+  }
+  int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (!IsWholeRecord(offset, data.size())) {
+      Broken("a write of " + std::to_string(data.size()) + " bytes at " +
+             std::to_string(offset) + " of " + name_ + " is not one record");
+    }
+    std::uint64_t length = 0;
+    base_->Length(&length);
+    if (record_size_ != 0 && !created_ && offset + data.size() > length) {
+      Broken("a write at " + std::to_string(offset) + " grows " + name_);
+    }
+    return base_->WriteAt(offset, data);
+  }
+  int Length(std::uint64_t* length) override { return base_->Length(length); }
+  int Sync() override { return base_->Sync(); }
+  int Close() override { return base_->Close(); }
+
+ private:
+  bool IsWholeRecord(std::uint64_t offset, std::size_t size) const {
+    return record_size_ == 0 || (offset % record_size_ == 0 && size == record_size_);
+  }
+
+  std::unique_ptr<File> base_;
+  std::string name_;
+  std::size_t record_size_;
+  bool created_;
+};
+
+}  // namespace
+
+int RecordGuard::Guard(const std::string& name, bool created, int error,
+                       std::unique_ptr<File>* file) {
+  if (error == 0) {
+    auto known = record_sizes_.find(name);
+    std::size_t record_size = known == record_sizes_.end() ? 0 : known->second;
+    *file = std::make_unique<GuardedFile>(std::move(*file), name, record_size, created);
+  }
+  return error;
+}
+
+int RecordGuard::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+  return Guard(name, false, base_.OpenForUpdate(name, file), file);
+}
+
+int RecordGuard::Create(const std::string& name, std::unique_ptr<File>* file) {
+  return Guard(name, true, base_.Create(name, file), file);
+}
+
+}  // namespace kv::fuzz
