@@ -123,6 +123,9 @@ struct SweepCase {
 
 void PrintTo(const SweepCase& c, std::ostream* out) { *out << c.name; }
 
+// The log file of the sweep that writes one.
+constexpr const char* kLogName = "repair.log";
+
 const SweepCase kSweepCases[] = {
     {"A", {"-A"}, false},
     {"B", {"-B"}, true},
@@ -138,6 +141,7 @@ const SweepCase kSweepCases[] = {
     {"L", {"-L"}, true},
     {"K", {"-K"}, true, false, true},
     {"KS", {"-K", "-S"}, true, false, true},
+    {"OS", {"-Orepair.log", "-S"}, true},
     {"R", {"-R"}, true},
 };
 
@@ -230,6 +234,10 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
   const Operation& op = journal[index];
   // The erase of the ship status file never fails the run.
   if (op.name == "vslstat.dat") return {ExpectedEnd::kCarriesOn, ""};
+  // A log that cannot be opened is reported, and the run goes on without it.
+  if (op.name == kLogName && (op.type == OpType::kOpenForUpdate || op.type == OpType::kCreate)) {
+    return {ExpectedEnd::kCarriesOn, ""};
+  }
   // Under -K a write is first compared with the file's bytes; when that read
   // fails, the write counts as a change and is backed up first.
   if (c.keeps_backups && op.type == OpType::kRead && index > 0) {
