@@ -148,23 +148,22 @@ int ReportOnlyFileSystem::Rename(const std::string& from, const std::string& to)
 
 int ReportOnlyFileSystem::CreateDirectory(const std::string&) { return kNoError; }
 
-std::vector<std::string> ReportOnlyFileSystem::ChangedFiles() {
-  std::vector<std::string> changed;
+int ReportOnlyFileSystem::ChangedFiles(std::vector<std::string>* changed) {
+  changed->clear();
   for (const auto& [name, shadow] : shadows_) {
     bool existed = base_.Exists(name);
     if (existed != shadow->exists) {
-      changed.push_back(name);
+      changed->push_back(name);
       continue;
     }
     if (!existed) continue;
     std::unique_ptr<File> real;
     std::vector<std::uint8_t> bytes;
-    if (base_.OpenForUpdate(name, &real) != kNoError ||
-        ReadWholeFile(*real, &bytes) != kNoError || bytes != shadow->bytes) {
-      changed.push_back(name);
-    }
+    if (int error = base_.OpenForUpdate(name, &real)) return error;
+    if (int error = ReadWholeFile(*real, &bytes)) return error;
+    if (bytes != shadow->bytes) changed->push_back(name);
   }
-  return changed;
+  return kNoError;
 }
 
 }  // namespace kv

@@ -28,9 +28,10 @@ class ReportOnlyFileSystem : public FileSystem {
   int SyncDirectory() override { return 0; }
   int CreateDirectory(const std::string& name) override;
 
-  // The names of the files whose content (or existence) differs from the
-  // real one, in name order.
-  std::vector<std::string> ChangedFiles();
+  // Sets `changed` to the names of the files whose content (or existence)
+  // differs from the real one, in name order; returns the error of reading a
+  // real file to compare it.
+  int ChangedFiles(std::vector<std::string>* changed);
 
   // A file as the run sees it, once the run has changed it.
   struct Shadow {

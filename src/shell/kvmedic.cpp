@@ -39,7 +39,8 @@ bool IsDataFile(const std::string& name) {
 
 // Exit code of a report-only run: 1 when the run would have changed a data file.
 int ReportOnlyExitCode(ReportOnlyFileSystem& files) {
-  std::vector<std::string> changed = files.ChangedFiles();
+  std::vector<std::string> changed;
+  ThrowIfFailed(files.ChangedFiles(&changed));
   return std::any_of(changed.begin(), changed.end(), IsDataFile) ? 1 : 0;
 }
 
