@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
 clang=$(command -v clang++ || true)
 if [ -z "$clang" ]; then
   echo "fuzz.sh: clang++ is needed for the fuzz target" >&2
