@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "platform/report_only_file_system.h"
 
 namespace kv {
 
 namespace {
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 // A guarded file: backed up before the first write that changes its bytes.
 class BackupFile : public File {

@@ -6,6 +6,7 @@
 #include "database/game_files.h"
 #include "output/log.h"
 #include "output/screen.h"
+#include "platform/ascii_case.h"
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
 #include "platform/report_only_file_system.h"
@@ -26,15 +27,9 @@ std::vector<std::string> DataFileNames() {
 }
 
 bool IsDataFile(const std::string& name) {
-  auto lower = [](std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; });
-    return s;
-  };
-  for (const std::string& data : DataFileNames()) {
-    if (lower(data) == lower(name)) return true;
-  }
-  return false;
+  std::vector<std::string> names = DataFileNames();
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& data) { return EqualIgnoringCase(data, name); });
 }
 
 // Exit code of a report-only run: 1 when the run would have changed a data file.

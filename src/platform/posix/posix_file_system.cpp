@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/errors.h"
 
 namespace kv {
@@ -51,15 +52,6 @@ int ErrorNumberOf(int error, Operation operation) {
 }
 
 namespace {
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  auto lower = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-  };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 class PosixFile : public File {
  public:

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "platform/win32/wide_text.h"
 
@@ -46,15 +47,6 @@ constexpr ErrorRow kErrorTable[] = {
     {ERROR_GEN_FAILURE, kWriteError},
     {ERROR_IO_DEVICE, kWriteError},
 };
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  auto lower = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-  };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool IsAbsolute(const std::string& name) {
   return (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
