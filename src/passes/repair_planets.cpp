@@ -4,7 +4,6 @@
 // are never touched.
 #include <cstdint>
 #include <string>
-#include <variant>
 
 #include "database/calendar.h"
 #include "database/game_files.h"
@@ -18,25 +17,11 @@ namespace kv {
 
 namespace {
 
-// A name that is longer than the limit or holds a byte above 125 is cut.
-struct NameCheck {
-  TextField field;
-  const char* message;
-};
-
-// The treasury below 0 or above 5 billion is cleared.
-struct TreasuryCheck {
-  Real48Field field;
-  const char* message;
-};
-
-using PlanetCheck = std::variant<NameCheck, RangeCheck, TreasuryCheck>;
-
 // The checks, in the order they are applied, each to the record as the
 // checks before it left it.
-constexpr PlanetCheck kPlanetChecks[] = {
-    NameCheck{PlanetRecord::Planet_Name, "Planet name cleaned for planet#"},
-    NameCheck{PlanetRecord::Creator_Name, "Creator name cleaned for planet#"},
+constexpr FieldCheck kPlanetChecks[] = {
+    NameCheck{PlanetRecord::Planet_Name, kPlanetNameLimit, "Planet name cleaned for planet#"},
+    NameCheck{PlanetRecord::Creator_Name, kPlanetNameLimit, "Creator name cleaned for planet#"},
     RangeCheck{PlanetRecord::Planet_Class, 0, 6, 0, "Cleared invalid planet class for planet #"},
     RangeCheck{PlanetRecord::Location, 0, 1000, 0, "Cleared invalid planet location for planet #"},
     RangeCheck{PlanetRecord::Ore_Amount, 0, 10000, 0, "Cleared invalid Ore Amount on planet #"},
@@ -51,28 +36,10 @@ constexpr PlanetCheck kPlanetChecks[] = {
     RangeCheck{PlanetRecord::Quasar_Atmos_Level, 0, 100, 0, "Cleared invalid Quasar Atmos level on planet #"},
     RangeCheck{PlanetRecord::Quasar_Sector_Level, 0, 100, 0, "Cleared invalid Quasar Sector level on planet #"},
     RangeCheck{PlanetRecord::Planet_Shields, 0, 1500, 0, "Cleared invalid Planet Shields level on planet #"},
-    TreasuryCheck{PlanetRecord::Treasury_Credits, "Cleared invalid Treasury Credits level on planet #"},
+    AmountCheck{PlanetRecord::Treasury_Credits, kReal48FiveBillion, kReal48Zero,
+                "Cleared invalid Treasury Credits level on planet #"},
     RangeCheck{PlanetRecord::Construction_Days, 0, 30, 0, "Cleared invalid Construction Days lvl on planet #"},
 };
-
-// Applies one check to `planet`; returns whether it mended a field.
-struct ApplyCheck {
-  PlanetRecord& planet;
-
-  bool operator()(const NameCheck& check) const {
-    return MendTextField(planet.Text(check.field), kPlanetNameLimit);
-  }
-  bool operator()(const RangeCheck& check) const { return ApplyRangeCheck(check, planet); }
-  bool operator()(const TreasuryCheck& check) const {
-    if (!IsOutsideZeroTo(planet.Get(check.field), kReal48FiveBillion)) return false;
-    planet.Set(check.field, kReal48Zero);
-    return true;
-  }
-};
-
-const char* MessageOf(const PlanetCheck& check) {
-  return std::visit([](const auto& row) { return row.message; }, check);
-}
 
 }  // namespace
 
@@ -87,11 +54,8 @@ void RepairPlanets(PassContext& context) {
     const int index = kLastPortIndex + number;
     PlanetRecord planet;
     file.Read(index, planet);
-    for (const PlanetCheck& check : kPlanetChecks) {
-      if (std::visit(ApplyCheck{planet}, check)) {
-        context.log.LogLine(MessageOf(check) + NumberText(static_cast<std::int16_t>(number)));
-      }
-    }
+    ApplyFieldChecks(kPlanetChecks, planet, NumberText(static_cast<std::int16_t>(number)),
+                     context.log);
     file.Write(index, planet);
   }
 

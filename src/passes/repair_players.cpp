@@ -151,7 +151,7 @@ class PlayerRepair {
     for (const PlayerCheck& row : checks) {
       bool fixed = row.on_ship ? ApplyRangeCheck(row.check, ship_)
                                : ApplyRangeCheck(row.check, player_);
-      if (fixed) ReportRangeFix(row.check, number_, log_);
+      if (fixed) ReportFix(row.check, number_, log_);
     }
   }
 

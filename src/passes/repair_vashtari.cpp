@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <variant>
 
 #include "database/calendar.h"
 #include "database/game_files.h"
@@ -20,19 +19,11 @@ namespace kv {
 
 namespace {
 
-// A name that is longer than the limit or holds a byte above 125 is cut.
-struct NameCheck {
-  TextField field;
-  const char* message;
-};
-
-using VashtariCheck = std::variant<NameCheck, RangeCheck>;
-
 // The checks, in the order they are applied, each to the record as the
 // checks before it left it.
-constexpr VashtariCheck kVashtariChecks[] = {
-    NameCheck{VashtariRecord::Name, "Vashtari name cleaned for Vashtari#"},
-    NameCheck{VashtariRecord::Ship_Name, "Vashtari ship name cleaned for Vashtari#"},
+constexpr FieldCheck kVashtariChecks[] = {
+    NameCheck{VashtariRecord::Name, kTraderNameLimit, "Vashtari name cleaned for Vashtari#"},
+    NameCheck{VashtariRecord::Ship_Name, kTraderNameLimit, "Vashtari ship name cleaned for Vashtari#"},
     RangeCheck{VashtariRecord::Location, 0, 1000, 0, "Invalid Vashtari location cleared for Vashtari #"},
     RangeCheck{VashtariRecord::Fighters, 0, 30000, 0, "Invalid Vashtari fighters cleared for Vashtari #"},
     RangeCheck{VashtariRecord::Shields, 0, 2000, 0, "Invalid Vashtari shields cleared for Vashtari #"},
@@ -40,29 +31,11 @@ constexpr VashtariCheck kVashtariChecks[] = {
     RangeCheck{VashtariRecord::Destination, 0, 1000, 0, "Invalid Vashtari destination cleared for Vashtari #"},
 };
 
-// Applies one check to `vashtari`; returns whether it mended a field.
-struct ApplyCheck {
-  VashtariRecord& vashtari;
-
-  bool operator()(const NameCheck& check) const {
-    return MendTextField(vashtari.Text(check.field), kTraderNameLimit);
-  }
-  bool operator()(const RangeCheck& check) const { return ApplyRangeCheck(check, vashtari); }
-};
-
-const char* MessageOf(const VashtariCheck& check) {
-  return std::visit([](const auto& row) { return row.message; }, check);
-}
-
 // Where a missing file is made before it takes its name.
 constexpr const char* kTemporaryName = "VASHTARI.NEW";
 
 void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
-  for (const VashtariCheck& check : kVashtariChecks) {
-    if (std::visit(ApplyCheck{vashtari}, check)) {
-      log.LogLine(MessageOf(check) + NumberText(static_cast<std::int16_t>(number)));
-    }
-  }
+  ApplyFieldChecks(kVashtariChecks, vashtari, NumberText(static_cast<std::int16_t>(number)), log);
   // Nothing reads these words; they are cleared without a line.
   for (std::size_t i = 0; i < VashtariRecord::Cleared_Words.count; ++i) {
     vashtari.Set(VashtariRecord::Cleared_Words[i], 0);

@@ -5,7 +5,6 @@
 // nor written.
 #include <cstdint>
 #include <string>
-#include <variant>
 
 #include "database/calendar.h"
 #include "database/game_files.h"
@@ -20,25 +19,11 @@ namespace kv {
 
 namespace {
 
-// A name that is longer than the limit or holds a byte above 125 is cut.
-struct NameCheck {
-  TextField field;
-  const char* message;
-};
-
-// Credits below 0 or above 5 000 000 become 5000.
-struct CreditsCheck {
-  Real48Field field;
-  const char* message;
-};
-
-using AlienCheck = std::variant<NameCheck, RangeCheck, CreditsCheck>;
-
 // The checks, in the order they are applied, each to the record as the
 // checks before it left it.
-constexpr AlienCheck kAlienChecks[] = {
-    NameCheck{XenosRecord::Name, "Alien name cleaned for Alien#"},
-    NameCheck{XenosRecord::Ship_Name, "Alien ship name cleaned for Alien#"},
+constexpr FieldCheck kAlienChecks[] = {
+    NameCheck{XenosRecord::Name, kTraderNameLimit, "Alien name cleaned for Alien#"},
+    NameCheck{XenosRecord::Ship_Name, kTraderNameLimit, "Alien ship name cleaned for Alien#"},
     RangeCheck{XenosRecord::Location, 0, 1000, 0, "Invalid Alien location cleared for Alien#"},
     RangeCheck{XenosRecord::Ship_Manufacturer, 0, 26, 1, "Invalid Alien ship Manufacturer cleared for Alien#"},
     RangeCheck{XenosRecord::Ship_Type, 0, 15, 1, "Invalid Alien shiptype cleared for Alien#"},
@@ -46,29 +31,11 @@ constexpr AlienCheck kAlienChecks[] = {
     RangeCheck{XenosRecord::Shields, 0, 2000, 0, "Invalid Alien shields cleared for Alien#"},
     RangeCheck{XenosRecord::Corbomite_Level, 0, 1000, 0, "Invalid Alien corbomite level cleared for Alien#"},
     RangeCheck{XenosRecord::Holds, 0, 250, 20, "Invalid Alien hold amount cleared for Alien#"},
-    CreditsCheck{XenosRecord::Credits, "Invalid Alien credits amount cleared for Alien#"},
+    AmountCheck{XenosRecord::Credits, kReal48FiveMillion, kReal48FiveThousand,
+                "Invalid Alien credits amount cleared for Alien#"},
     RangeCheck{XenosRecord::Alignment, -32000, 32000, 200, "Invalid Alien alignment cleared for Alien#"},
     RangeCheck{XenosRecord::Experience, 0, 32000, 200, "Invalid Alien experience cleared for Alien#"},
 };
-
-// Applies one check to `alien`; returns whether it mended a field.
-struct ApplyCheck {
-  XenosRecord& alien;
-
-  bool operator()(const NameCheck& check) const {
-    return MendTextField(alien.Text(check.field), kTraderNameLimit);
-  }
-  bool operator()(const RangeCheck& check) const { return ApplyRangeCheck(check, alien); }
-  bool operator()(const CreditsCheck& check) const {
-    if (!IsOutsideZeroTo(alien.Get(check.field), kReal48FiveMillion)) return false;
-    alien.Set(check.field, kReal48FiveThousand);
-    return true;
-  }
-};
-
-const char* MessageOf(const AlienCheck& check) {
-  return std::visit([](const auto& row) { return row.message; }, check);
-}
 
 // Where a missing file is made before it takes its name.
 constexpr const char* kTemporaryName = "XENOS.NEW";
@@ -83,11 +50,8 @@ void RepairXenos(PassContext& context) {
   for (int number = 1; number <= kLastAlien; ++number) {
     XenosRecord alien;
     file.Read(number, alien);
-    for (const AlienCheck& check : kAlienChecks) {
-      if (std::visit(ApplyCheck{alien}, check)) {
-        context.log.LogLine(MessageOf(check) + NumberText(static_cast<std::int16_t>(number)));
-      }
-    }
+    ApplyFieldChecks(kAlienChecks, alien, NumberText(static_cast<std::int16_t>(number)),
+                     context.log);
     file.Write(number, alien);
   }
 
