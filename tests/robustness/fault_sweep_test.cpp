@@ -7,7 +7,8 @@
 // Each faulted run must end the way its failure calls for (through the error
 // exit with the failure's number, or the tool's own stop where the tool
 // handles that failure itself); leave every data file present and not
-// shorter than both its size before and after the fault-free run; in a run of
+// shorter than the smaller of its sizes before and after the fault-free run
+// (a trim shortens a grown file); in a run of
 // one pass, leave every record either as it was or as the fault-free run left
 // it; and the fault-free rerun must leave exactly the files of the fault-free
 // run. The counts of faults and of failures of each check are printed.
@@ -98,8 +99,8 @@ bool Strikes(const FailureKind& kind, OpType type) {
 }
 
 // The sanitizers make a run several times slower. Under them the sweep of
-// -A fails every kSampledStride-th read and write (and every other
-// operation) only; the sweep of each single switch stays whole, and the
+// -A fails only every kSampledStride-th read and write, and every operation
+// of the other types; the sweep of each single switch stays whole, and the
 // normal build sweeps -A whole.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -116,7 +117,7 @@ constexpr int kSampledStride = 8;
 struct SweepCase {
   const char* name;
   std::vector<std::string> arguments;
-  bool single_pass;            // its records must each be as before or as after
+  bool single_pass;               // its records must each be as before or after
   bool without_vashtari = false;  // VASHTARI.DAT missing, so that -F creates it
   bool keeps_backups = false;     // -K
 };
@@ -141,7 +142,7 @@ const SweepCase kSweepCases[] = {
     {"L", {"-L"}, true},
     {"K", {"-K"}, true, false, true},
     {"KS", {"-K", "-S"}, true, false, true},
-    {"OS", {"-Orepair.log", "-S"}, true},
+    {"OS", {std::string("-O") + kLogName, "-S"}, true},
     {"R", {"-R"}, true},
 };
 
@@ -157,7 +158,7 @@ struct Outcome {
   std::string screen;
   std::vector<std::string> error_lines;
   std::vector<Operation> journal;  // kept for the fault-free run only
-  int fired_at = -1;  // the journal index of the operation the fault failed
+  int fired_at = -1;  // the index of the operation the fault failed, in the run
 };
 
 Outcome RunTool(MemoryFileSystem& disk, const std::vector<std::string>& arguments,
