@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -33,6 +34,11 @@ class RecordFile {
   void ReadRecord(std::int64_t index, std::span<std::uint8_t> out);
   // The record after the one last read or written, starting at record 0.
   void ReadNextRecord(std::span<std::uint8_t> out);
+  // Reads records `first` to `last`, as many of them as the file holds whole,
+  // with one call, so that the reads of them that follow come from memory
+  // instead of one system call each; writes keep the copy current. A record
+  // the file does not hold is still read from the file, and fails there.
+  void ReadAhead(std::int64_t first, std::int64_t last);
   // A failed write is made once more before the failure is thrown, so that a
   // write that failed partway does not leave the record torn.
   void WriteRecord(std::int64_t index, std::span<const std::uint8_t> record);
@@ -56,6 +62,13 @@ class RecordFile {
   std::string name_;
   std::size_t record_size_ = 0;
   std::int64_t next_index_ = 0;
+  // The records read ahead: window_count_ records from window_first_ on.
+  std::vector<std::uint8_t> window_;
+  std::int64_t window_first_ = 0;
+  std::int64_t window_count_ = 0;
+
+  // Where record `index` lies in the window, or null.
+  std::uint8_t* InWindow(std::int64_t index);
 };
 
 }  // namespace kv

@@ -13,6 +13,7 @@ void DiscardErrantPointers(PassContext& context) {
   log.LogLine("Discard errant pointers that cause an EOF condition (error 100)");
 
   SectorRecord sector;
+  file.ReadAhead(SectorIndex(1), SectorIndex(kSectorCount));
   for (int s = 1; s <= kSectorCount; ++s) {
     file.Read(SectorIndex(s), sector);
     std::int16_t port = sector.Get(SectorRecord::Port_Number);

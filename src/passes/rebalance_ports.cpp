@@ -172,6 +172,7 @@ void RebalancePorts(PassContext& context) {
   context.log.LogLine("strings will be truncated to 40 characters.");
 
   const DayNumber today = context.files.TodayDay();
+  file.ReadAhead(kLastSectorIndex + 1, kLastPortIndex);
   for (int number = 1; number <= kPortCount; ++number) {
     const int index = kLastSectorIndex + number;
     PortRecord port;

@@ -50,6 +50,7 @@ void RepairPlanets(PassContext& context) {
   context.log.LogLine("Limit restrictions will reset overflows to zero.  Invalid");
   context.log.LogLine("construction will be reset.  Ozone levels will be repaired. :)");
 
+  file.ReadAhead(kLastPortIndex + 1, kLastPlanetIndex);
   for (int number = 1; number <= kPlanetCount; ++number) {
     const int index = kLastPortIndex + number;
     PlanetRecord planet;

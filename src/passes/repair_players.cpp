@@ -203,6 +203,8 @@ void RepairPlayers(PassContext& context) {
   log.LogLine(kSeparator);
   log.LogLine("Player reconstruction in process.  Invalid pointers will be dropped");
 
+  main_file.ReadAhead(kFirstPlayerIndex, kLastPlayerIndex);
+  ships.ReadAhead(kFirstPlayerIndex, kLastPlayerIndex);
   Player player;
   Ship ship;
   for (int k = kFirstPlayerIndex; k <= kLastPlayerIndex; ++k) {

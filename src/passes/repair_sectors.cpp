@@ -116,6 +116,7 @@ void RepairSectors(PassContext& context) {
   log.LogLine("Control fields for mines and fighters repaired. And More.");
 
   SectorRecord sector;
+  file.ReadAhead(SectorIndex(1), SectorIndex(kSectorCount));
   for (int s = 1; s <= kSectorCount; ++s) {
     file.Read(SectorIndex(s), sector);
     RepairSector(sector, NumberText(static_cast<std::int16_t>(s)), log);

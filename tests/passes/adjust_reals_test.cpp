@@ -129,11 +129,8 @@ TEST(AdjustRealsPass, SoundFileIsReadToItsLastRecordAndNeverWritten) {
   EXPECT_EQ(dir.ReadFile(kMainFile.name), before);
   std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
   EXPECT_TRUE(OfType(ops, OpType::kWrite).empty());
-  std::vector<Operation> reads = OfType(ops, OpType::kRead);
-  ASSERT_EQ(reads.size(), static_cast<std::size_t>(kMainFile.record_count));
-  for (std::size_t i = 0; i < reads.size(); ++i) {
-    EXPECT_EQ(reads[i].offset, i * kRecordSize) << "read " << i;
-  }
+  EXPECT_EQ(RecordsCovered(OfType(ops, OpType::kRead), kRecordSize),
+            RecordRange(0, kMainFile.record_count - 1));
 }
 
 TEST(AdjustRealsPass, SecondRunAfterARepairFindsNothing) {
@@ -178,10 +175,10 @@ TEST(AdjustRealsPass, ShortFileIsMendedUpToItsEndThenStopsWith100) {
   SetReal(mended, 5, kReal48Zero);
   SetReal(mended, kRecords - 1, kReal48Zero);
   EXPECT_EQ(after, mended);
+  // Every record the file holds is read, then the first one it lacks.
   std::vector<Operation> reads =
       OfType(OperationsSinceLastOpen(run.files(), kMainFile.name), OpType::kRead);
-  ASSERT_EQ(reads.size(), static_cast<std::size_t>(kRecords + 1));
-  EXPECT_EQ(reads.back().offset, kRecords * kRecordSize);
+  EXPECT_EQ(RecordsCovered(reads, kRecordSize), RecordRange(0, kRecords));
 }
 
 }  // namespace

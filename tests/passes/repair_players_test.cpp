@@ -15,6 +15,7 @@
 #include "output/log.h"
 #include "output/screen.h"
 #include "passes/passes.h"
+#include "support/pass_journal.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -23,8 +24,11 @@ namespace {
 using testing::Bytes;
 using testing::FixedClock;
 using testing::GameDir;
+using testing::OfType;
 using testing::Operation;
 using testing::OpType;
+using testing::RecordRange;
+using testing::RecordsCovered;
 using testing::ToolRun;
 
 using Player = PlayerRecord;
@@ -600,11 +604,15 @@ TEST(RepairPlayers, WorksOnePlayerAndShipAfterTheOtherAndTouchesNothingElse) {
 
   const std::string ships = kShipFile.name;
   const std::string main_file = kMainFile.name;
+  // Both files' player records are read ahead, each in one call; then each
+  // player's ship and record go back before the next player's.
   std::vector<Step> expected = {{OpType::kOpenForUpdate, ships, 0},
-                                {OpType::kOpenForUpdate, main_file, 0}};
+                                {OpType::kOpenForUpdate, main_file, 0},
+                                {OpType::kLength, main_file, 0},
+                                {OpType::kRead, main_file, kFirstPlayerIndex * kMainFile.record_size},
+                                {OpType::kLength, ships, 0},
+                                {OpType::kRead, ships, kFirstPlayerIndex * kShipFile.record_size}};
   for (std::uint64_t k = kFirstPlayerIndex; k <= kLastPlayerIndex; ++k) {
-    expected.emplace_back(OpType::kRead, main_file, k * kMainFile.record_size);
-    expected.emplace_back(OpType::kRead, ships, k * kShipFile.record_size);
     expected.emplace_back(OpType::kWrite, ships, k * kShipFile.record_size);
     expected.emplace_back(OpType::kWrite, main_file, k * kMainFile.record_size);
   }
@@ -613,6 +621,15 @@ TEST(RepairPlayers, WorksOnePlayerAndShipAfterTheOtherAndTouchesNothingElse) {
                                    {OpType::kSync, ships, 0},
                                    {OpType::kClose, ships, 0}});
   EXPECT_EQ(StepsAfterStartup(run.files()), expected);
+  const std::vector<Operation> reads = OfType(run.files().journal(), OpType::kRead);
+  std::vector<Operation> ship_reads, player_reads;
+  for (const Operation& op : reads) {
+    (op.name == ships ? ship_reads : player_reads).push_back(op);
+  }
+  EXPECT_EQ(RecordsCovered(ship_reads, kShipFile.record_size),
+            RecordRange(kFirstPlayerIndex, kLastPlayerIndex));
+  EXPECT_EQ(RecordsCovered({player_reads.back()}, kMainFile.record_size),
+            RecordRange(kFirstPlayerIndex, kLastPlayerIndex));
 
   EXPECT_EQ(dir.ReadRecord(kShipFile, 0), garbage_ship);
   EXPECT_EQ(dir.ReadRecord(kShipFile, 1), garbage_ship);

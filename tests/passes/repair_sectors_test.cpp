@@ -387,12 +387,9 @@ TEST(SectorPass, SoundFileGivesOnlyTheFrameAndIsRewrittenUnchanged) {
   // Every sector is read and written back, in order; no other record is.
   std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
   for (OpType type : {OpType::kRead, OpType::kWrite}) {
-    std::vector<Operation> of_type = OfType(ops, type);
-    ASSERT_EQ(of_type.size(), static_cast<std::size_t>(kSectorCount)) << OpTypeName(type);
-    for (std::size_t i = 0; i < of_type.size(); ++i) {
-      EXPECT_EQ(of_type[i].offset,
-                static_cast<std::size_t>(SectorIndex(static_cast<int>(i) + 1)) * kRecordSize);
-    }
+    EXPECT_EQ(RecordsCovered(OfType(ops, type), kRecordSize),
+              RecordRange(SectorIndex(1), SectorIndex(kSectorCount)))
+        << OpTypeName(type);
   }
 }
 

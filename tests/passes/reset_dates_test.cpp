@@ -14,6 +14,7 @@
 #include "support/fixed_clock.h"
 #include "support/game_dir.h"
 #include "support/native_file_system.h"
+#include "support/pass_journal.h"
 #include "support/recording_console.h"
 #include "support/tool_run.h"
 
@@ -146,12 +147,10 @@ TEST_F(ResetDatesTest, ParameterGivesTheDayCount) {
 
 TEST_F(ResetDatesTest, OnlyThePlayerPortAndPlanetRecordsAreReadOrWritten) {
   ResetDates(context_, "-C5");
-  std::vector<int> read, written;
-  for (const testing::Operation& op : files_.journal()) {
-    const auto index = static_cast<int>(op.offset / kMainFile.record_size);
-    if (op.type == testing::OpType::kRead) read.push_back(index);
-    if (op.type == testing::OpType::kWrite) written.push_back(index);
-  }
+  const std::vector<int> read = testing::RecordsCovered(
+      testing::OfType(files_.journal(), testing::OpType::kRead), kMainFile.record_size);
+  const std::vector<int> written = testing::RecordsCovered(
+      testing::OfType(files_.journal(), testing::OpType::kWrite), kMainFile.record_size);
   // Each stamped record once, in ascending order, and no other.
   std::vector<int> stamped;
   for (const DatedRange& range : kDatedRanges) {

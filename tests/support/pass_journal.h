@@ -34,6 +34,29 @@ inline std::vector<Operation> OfType(const std::vector<Operation>& ops, OpType t
   return result;
 }
 
+// The records that `ops` cover, in the order of the operations: a read of
+// several records at once (the read-ahead of a pass) counts each of them.
+inline std::vector<int> RecordsCovered(const std::vector<Operation>& ops,
+                                       std::size_t record_size) {
+  std::vector<int> records;
+  for (const Operation& op : ops) {
+    std::uint64_t first = op.offset / record_size;
+    std::uint64_t end = (op.offset + std::max<std::uint64_t>(op.size, 1) + record_size - 1) /
+                        record_size;
+    for (std::uint64_t index = first; index < end; ++index) {
+      records.push_back(static_cast<int>(index));
+    }
+  }
+  return records;
+}
+
+// The record indexes `first` to `last`, in order.
+inline std::vector<int> RecordRange(int first, int last) {
+  std::vector<int> range;
+  for (int index = first; index <= last; ++index) range.push_back(index);
+  return range;
+}
+
 }  // namespace kv::testing
 
 #endif  // KVMEDIC_TESTS_SUPPORT_PASS_JOURNAL_H_
