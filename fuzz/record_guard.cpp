@@ -23,9 +23,9 @@ class GuardedFile : public File {
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     std::uint64_t length = 0;
     base_->Length(&length);
-    if (!IsWholeRecord(offset, out.size()) && !(offset == 0 && out.size() == length)) {
+    if (!IsWholeRecords(offset, out.size()) && !(offset == 0 && out.size() == length)) {
       Broken("a read of " + std::to_string(out.size()) + " bytes at " + std::to_string(offset) +
-             " of " + name_ + " is not one record");
+             " of " + name_ + " is not of whole records");
     }
     return base_->ReadAt(offset, out);
   }
@@ -48,6 +48,11 @@ class GuardedFile : public File {
  private:
   bool IsWholeRecord(std::uint64_t offset, std::size_t size) const {
     return record_size_ == 0 || (offset % record_size_ == 0 && size == record_size_);
+  }
+  // Records read ahead, one call for many.
+  bool IsWholeRecords(std::uint64_t offset, std::size_t size) const {
+    return record_size_ == 0 ||
+           (offset % record_size_ == 0 && size > 0 && size % record_size_ == 0);
   }
 
   std::unique_ptr<File> base_;

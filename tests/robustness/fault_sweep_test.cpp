@@ -230,6 +230,30 @@ struct ExpectedEnd {
   std::string screen_text;  // what the tool's own stop shows
 };
 
+// Under -K a write is first compared with the bytes it would replace, until
+// the file has its backup: the read just before a write of the same bytes, or
+// before the backup's own open of the file. When that read fails, the write
+// counts as a change and is backed up first, and the run goes on.
+bool IsBackupProbe(const std::vector<Operation>& journal, std::size_t index) {
+  const Operation& op = journal[index];
+  if (op.type != OpType::kRead || index + 1 >= journal.size()) return false;
+  const Operation& next = journal[index + 1];
+  const bool compares = next.name == op.name &&
+                        ((next.type == OpType::kWrite && next.offset == op.offset &&
+                          next.size == op.size) ||
+                         next.type == OpType::kOpenForUpdate);
+  if (!compares) return false;
+  const std::string backup = "/" + op.name;
+  for (std::size_t i = 0; i < index; ++i) {
+    const std::string& name = journal[i].name;
+    if (journal[i].type == OpType::kCreate && name.size() > backup.size() &&
+        name.compare(name.size() - backup.size(), backup.size(), backup) == 0) {
+      return false;  // the file has its backup: no more comparing
+    }
+  }
+  return true;
+}
+
 ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& journal,
                           std::size_t index) {
   const Operation& op = journal[index];
@@ -239,15 +263,7 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
   if (op.name == kLogName && (op.type == OpType::kOpenForUpdate || op.type == OpType::kCreate)) {
     return {ExpectedEnd::kCarriesOn, ""};
   }
-  // Under -K a write is first compared with the file's bytes; when that read
-  // fails, the write counts as a change and is backed up first.
-  if (c.keeps_backups && op.type == OpType::kRead && index > 0) {
-    const Operation& previous = journal[index - 1];
-    if (previous.type == OpType::kRead && previous.name == op.name &&
-        previous.offset == op.offset && previous.size == op.size) {
-      return {ExpectedEnd::kCarriesOn, ""};
-    }
-  }
+  if (c.keeps_backups && IsBackupProbe(journal, index)) return {ExpectedEnd::kCarriesOn, ""};
   if (op.type != OpType::kOpenForUpdate) return {ExpectedEnd::kErrorExit, ""};
   auto first_open = [&](const std::string& name, std::size_t from) {
     for (std::size_t i = from; i < journal.size(); ++i) {
