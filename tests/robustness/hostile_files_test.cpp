@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,8 +200,11 @@ TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
         if (c.shape == Shape::kDirectory) {
           EXPECT_TRUE(fs::is_directory(status)) << label;
         } else if (c.shape == Shape::kDanglingLink) {
-          EXPECT_TRUE(fs::is_symlink(status)) << label;
-          EXPECT_FALSE(fs::exists(path)) << label << ": something was made through the link";
+          if (!fs::is_symlink(status)) {
+            ADD_FAILURE() << label << ": the link was replaced";
+          } else {
+            EXPECT_FALSE(fs::exists(path)) << label << ": something was made through the link";
+          }
         } else {
           ASSERT_TRUE(fs::is_regular_file(status)) << label;
           EXPECT_EQ(dir.SizeOf(c.spec->name), size) << label;
@@ -217,6 +222,9 @@ TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
     EXPECT_FALSE(dir.Exists("KVDATA.NEW") || dir.Exists("VSLDATA.NEW")) << label;
     ExpectOthersWhole(dir, c.spec->name, label);
   }
+  std::printf("hostile files: %zu shapes of the four data files, each through -A\n",
+              std::size(kHostileCases));
+  std::fflush(stdout);
 }
 
 // The setpriv program, which runs a program as another user.
