@@ -18,7 +18,7 @@ bool ReadAndWriteBack(const char* name) {
   std::vector<char> bytes(ok ? static_cast<std::size_t>(info.st_size) : 0);
   ok = ok && ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
   ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && ::fdatasync(fd) == 0;  // the same flush as the tool's
   return ::close(fd) == 0 && ok;
 }
 

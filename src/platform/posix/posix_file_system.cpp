@@ -94,7 +94,9 @@ class PosixFile : public File {
   }
 
   int Sync() override {
-    if (::fsync(fd_) == 0) return kNoError;
+    // The data and what is needed to find it again (the length); the times
+    // of the file can wait for the system's own flush.
+    if (::fdatasync(fd_) == 0) return kNoError;
     // Devices and pipes cannot be synced; their data is written already.
     if (errno == EINVAL || errno == EROFS) return kNoError;
     return kWriteError;
