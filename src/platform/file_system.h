@@ -40,6 +40,7 @@ class FileSystem {
   // exists, else the first directory entry (in sorted order) equal to it
   // ignoring ASCII case, else `name` unchanged.
   virtual std::string FindName(const std::string& name) = 0;
+  // Whether the directory holds `name`, even as a link whose target is gone.
   virtual bool Exists(const std::string& name) = 0;
   // Opens an existing file for reading and writing; never creates one.
   virtual int OpenForUpdate(const std::string& name,

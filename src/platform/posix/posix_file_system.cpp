@@ -151,8 +151,10 @@ std::string PosixFileSystem::FindName(const std::string& name) {
 }
 
 bool PosixFileSystem::Exists(const std::string& name) {
+  // The name itself, not what it points to: a link whose target is gone is
+  // still there, so that nothing is made in its place or through it.
   struct stat st;
-  return ::stat(PathOf(name).c_str(), &st) == 0;
+  return ::lstat(PathOf(name).c_str(), &st) == 0;
 }
 
 int PosixFileSystem::OpenForUpdate(const std::string& name,
