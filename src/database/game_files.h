@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "database/calendar.h"
 #include "database/record_file.h"
@@ -44,6 +45,16 @@ inline constexpr int kLastPlanetIndex = 1701;
 inline constexpr int kSectorCount = kLastSectorIndex - kLastPlayerIndex;  // 1000
 inline constexpr int kPortCount = kLastPortIndex - kLastSectorIndex;      // 400
 inline constexpr int kPlanetCount = kLastPlanetIndex - kLastPortIndex;    // 150
+
+// The game's four data files, in the order above.
+inline constexpr const DataFileSpec* kDataFiles[] = {&kMainFile, &kShipFile, &kVashtariFile,
+                                                     &kXenosFile};
+
+// Whether `name` is one of the data files, ignoring case.
+bool IsDataFileName(std::string_view name);
+// Whether the last part of the path `name` is a data file, or a temporary
+// file that becomes one: no log may be written into such a file.
+bool IsGameFilePath(std::string_view name);
 
 // The separator that frames every report.
 inline constexpr const char* kSeparator = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";

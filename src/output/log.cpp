@@ -48,14 +48,19 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
     error = file_system_.Create(name, &file_);
   }
   if (error != kNoError) {
-    file_.reset();
-    log_open_ = false;
-    LogLine("Invalid filename for log: " + name);
+    RejectLog(name);
     return;
   }
   ThrowIfFailed(WriteToFile(kLogBanner));
   ThrowIfFailed(WriteToFile("       " + date_text + " at " + time_text));
   ThrowIfFailed(WriteToFile(kSeparatorLine));
+}
+
+void Log::RejectLog(const std::string& name) {
+  if (file_) Close();
+  file_.reset();
+  log_open_ = false;
+  LogLine("Invalid filename for log: " + name);
 }
 
 void Log::Close() {

@@ -27,6 +27,9 @@ class Log {
   // "Invalid filename for log: " plus the name, on the screen only.
   void OpenLog(const std::string& name, const std::string& date_text,
                const std::string& time_text);
+  // Treats `name` as a log file that cannot be opened: no log from now on,
+  // and the report line "Invalid filename for log: " plus the name.
+  void RejectLog(const std::string& name);
   // Flushes the log file to disk and closes it; a failure throws.
   void Close();
 

@@ -6,7 +6,6 @@
 #include "database/game_files.h"
 #include "output/log.h"
 #include "output/screen.h"
-#include "platform/ascii_case.h"
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
 #include "platform/report_only_file_system.h"
@@ -23,20 +22,19 @@ namespace {
 
 // The game's data files: what -K backs up and what -R's exit code is about.
 std::vector<std::string> DataFileNames() {
-  return {kMainFile.name, kShipFile.name, kVashtariFile.name, kXenosFile.name};
-}
-
-bool IsDataFile(const std::string& name) {
-  std::vector<std::string> names = DataFileNames();
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& data) { return EqualIgnoringCase(data, name); });
+  std::vector<std::string> names;
+  for (const DataFileSpec* spec : kDataFiles) names.emplace_back(spec->name);
+  return names;
 }
 
 // Exit code of a report-only run: 1 when the run would have changed a data file.
 int ReportOnlyExitCode(ReportOnlyFileSystem& files) {
   std::vector<std::string> changed;
   ThrowIfFailed(files.ChangedFiles(&changed));
-  return std::any_of(changed.begin(), changed.end(), IsDataFile) ? 1 : 0;
+  return std::any_of(changed.begin(), changed.end(),
+                     [](const std::string& name) { return IsDataFileName(name); })
+             ? 1
+             : 0;
 }
 
 }  // namespace

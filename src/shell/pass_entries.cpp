@@ -5,6 +5,12 @@
 namespace kv {
 
 void GamePassEntries::OpenLog(const std::string& name) {
+  // Report lines appended to a data file would change the game's records
+  // (and, under -R, a file that must not change).
+  if (IsGameFilePath(name)) {
+    context_.log.RejectLog(name);
+    return;
+  }
   context_.log.OpenLog(name, context_.files.GameDateText(),
                        context_.files.TimeText());
 }

@@ -133,6 +133,22 @@ TEST(ErrorExit, NamesTheErrorAndItsHint) {
   }
 }
 
+TEST(OpenLog, RefusesToWriteIntoAGameFile) {
+  for (const char* name : {"KVDATA.DAT", "kvdata.dat", "sub/XENOS.NEW", "VESSELS.DAT"}) {
+    GameDir dir;
+    dir.WriteBlankGame();
+    ToolRun repair(dir);
+    ASSERT_EQ(repair.Run({"-D"}), 0);
+    Bytes main = dir.ReadFile("KVDATA.DAT");
+    Bytes ships = dir.ReadFile("VESSELS.DAT");
+    ToolRun run(dir);
+    EXPECT_EQ(run.Run({std::string("-O") + name, "-D"}), 0) << name;
+    EXPECT_EQ(run.ReportLines().front(), std::string("Invalid filename for log: ") + name);
+    EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), main) << name;
+    EXPECT_EQ(dir.ReadFile("VESSELS.DAT"), ships) << name;
+  }
+}
+
 TEST(ErrorExit, TheLogHoldsEveryLineLoggedBeforeTheError) {
   GameDir dir;
   dir.WriteBlankFile(kMainFile, 1000);  // ends in the middle of the sectors
