@@ -54,9 +54,9 @@ GameInput DecodeGameInput(const std::uint8_t* data, std::size_t size) {
     // else a short file of up to 31 records. Sometimes a part record more.
     const std::uint8_t records = in.Byte();
     const std::uint8_t tail = in.Byte();
-    std::size_t count = records < 224 ? static_cast<std::size_t>(spec.record_count + records % 7 - 3)
-                                      : static_cast<std::size_t>(records - 224);
-    std::size_t length = count * spec.record_size + (tail < 128 ? 0 : tail % spec.record_size);
+    const int count = records < 224 ? spec.record_count + records % 7 - 3 : records - 224;
+    const std::size_t length = static_cast<std::size_t>(count) * spec.record_size +
+                               (tail < 128 ? 0 : tail % spec.record_size);
     if (file.present) file.bytes.assign(length, 0);
     game.files.push_back(file);
   }

@@ -27,7 +27,8 @@ start=$(date +%s)
 end=$(date +%s)
 # The last progress line: "#N: cov: ... oom/timeout/crash: a/b/c ...".
 grep -oE '#[0-9]+: cov: .*' "$out"/fuzz.log | tail -1
-echo "$(grep -oE '#[0-9]+: cov' "$out"/fuzz.log | tail -1 | tr -dc 0-9) executions in $((end - start)) seconds, $workers jobs"
+executed=$(grep -oE '#[0-9]+: cov' "$out"/fuzz.log | tail -1 | tr -dc 0-9)
+echo "$executed executions in $((end - start)) seconds, $workers jobs"
 findings=$(find "$out" -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' | wc -l)
 echo "inputs that broke a rule: $findings"
 if [ "$findings" -ne 0 ]; then
