@@ -45,18 +45,18 @@ GameInput DecodeGameInput(const std::uint8_t* data, std::size_t size) {
   GameInput game;
   const std::uint8_t flags = in.Byte();
   for (std::size_t i = 0; i < 4; ++i) {
-    const DataFileSpec& spec = *kDataFiles[i];
+    const DataFileSpec& layout = *kDataFiles[i];
     DataFileInput file;
-    file.spec = &spec;
+    file.layout = &layout;
     file.present = (flags >> i & 1) != 0;
-    file.name = (flags >> (4 + i) & 1) != 0 ? LowerCase(spec.name) : spec.name;
+    file.name = (flags >> (4 + i) & 1) != 0 ? LowerCase(layout.name) : layout.name;
     // Mostly near the standard size: up to three records short or long;
     // else a short file of up to 31 records. Sometimes a part record more.
     const std::uint8_t records = in.Byte();
     const std::uint8_t tail = in.Byte();
-    const int count = records < 224 ? spec.record_count + records % 7 - 3 : records - 224;
-    const std::size_t length = static_cast<std::size_t>(count) * spec.record_size +
-                               (tail < 128 ? 0 : tail % spec.record_size);
+    const int count = records < 224 ? layout.record_count + records % 7 - 3 : records - 224;
+    const std::size_t length = static_cast<std::size_t>(count) * layout.record_size +
+                               (tail < 128 ? 0 : tail % layout.record_size);
     if (file.present) file.bytes.assign(length, 0);
     game.files.push_back(file);
   }

@@ -24,7 +24,7 @@ inline constexpr const DataFileSpec* kDataFiles[] = {&kMainFile, &kShipFile, &kV
                                                      &kXenosFile};
 
 struct DataFileInput {
-  const DataFileSpec* spec;
+  const DataFileSpec* layout;
   bool present = false;
   std::string name;  // as it lies in the directory
   std::vector<std::uint8_t> bytes;

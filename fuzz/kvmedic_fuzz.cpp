@@ -59,7 +59,7 @@ std::map<std::string, std::size_t> GuardedFiles(const GameInput& game) {
   std::map<std::string, std::size_t> files = {{"KVDATA.NEW", kMainFile.record_size},
                                               {"VSLDATA.NEW", kShipFile.record_size}};
   for (const DataFileInput& file : game.files) {
-    files[file.present ? file.name : file.spec->name] = file.spec->record_size;
+    files[file.present ? file.name : file.layout->name] = file.layout->record_size;
   }
   return files;
 }
@@ -104,25 +104,25 @@ bool ShowsUsage(const std::vector<std::string>& parameters) {
 void CheckDataFiles(const GameInput& game, const MemoryFileSystem& disk, bool report_only) {
   for (const DataFileInput& file : game.files) {
     // The file under the name the tool keeps it by.
-    const Bytes* now = disk.Find(file.present ? file.name : file.spec->name);
-    const DataFileSpec& spec = *file.spec;
+    const Bytes* now = disk.Find(file.present ? file.name : file.layout->name);
+    const DataFileSpec& layout = *file.layout;
     if (!file.present) {
-      if (now && now->size() != spec.ExpectedSize()) {
-        Broken(std::string(spec.name) + " was made at " + std::to_string(now->size()) +
+      if (now && now->size() != layout.ExpectedSize()) {
+        Broken(std::string(layout.name) + " was made at " + std::to_string(now->size()) +
                " bytes");
       }
       continue;
     }
     if (!now) Broken(file.name + " is gone");
     if (report_only && *now != file.bytes) Broken("-R changed " + file.name);
-    const bool trimmed = (&spec == &kMainFile || &spec == &kShipFile) &&
-                         now->size() == spec.ExpectedSize() &&
-                         file.bytes.size() >= spec.ExpectedSize() + spec.record_size;
+    const bool trimmed = (&layout == &kMainFile || &layout == &kShipFile) &&
+                         now->size() == layout.ExpectedSize() &&
+                         file.bytes.size() >= layout.ExpectedSize() + layout.record_size;
     if (now->size() != file.bytes.size() && !trimmed) {
       Broken(file.name + " went from " + std::to_string(file.bytes.size()) + " to " +
              std::to_string(now->size()) + " bytes");
     }
-    CheckUntouchedBytes(spec, file.bytes, *now);
+    CheckUntouchedBytes(layout, file.bytes, *now);
   }
 }
 

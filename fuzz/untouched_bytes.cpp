@@ -11,7 +11,7 @@ namespace {
 
 // Bytes [first, last] of every record from `first_index` to `last_index`.
 struct Untouched {
-  const DataFileSpec* spec;
+  const DataFileSpec* layout;
   int first_index;
   int last_index;
   std::size_t first;
@@ -62,29 +62,29 @@ const Untouched kUntouched[] = {
 
 }  // namespace
 
-void CheckUntouchedBytes(const DataFileSpec& spec, const std::vector<std::uint8_t>& before,
+void CheckUntouchedBytes(const DataFileSpec& layout, const std::vector<std::uint8_t>& before,
                          const std::vector<std::uint8_t>& after) {
-  const std::size_t records = std::min(before.size(), after.size()) / spec.record_size;
+  const std::size_t records = std::min(before.size(), after.size()) / layout.record_size;
   for (const Untouched& range : kUntouched) {
-    if (range.spec != &spec) continue;
+    if (range.layout != &layout) continue;
     const std::size_t last_index =
         std::min(records, static_cast<std::size_t>(range.last_index) + 1);
     for (std::size_t index = static_cast<std::size_t>(range.first_index); index < last_index;
          ++index) {
-      const std::size_t start = index * spec.record_size;
+      const std::size_t start = index * layout.record_size;
       const std::size_t count = range.last + 1 - range.first;
       if (std::memcmp(before.data() + start + range.first, after.data() + start + range.first,
                       count) != 0) {
-        Broken(std::string(spec.name) + " record " + std::to_string(index) + " changed " +
+        Broken(std::string(layout.name) + " record " + std::to_string(index) + " changed " +
                range.what);
       }
     }
   }
   // The bytes of a part record at the end of the file, which no pass reads.
-  const std::size_t whole = records * spec.record_size;
+  const std::size_t whole = records * layout.record_size;
   if (before.size() == after.size() && before.size() > whole &&
       std::memcmp(before.data() + whole, after.data() + whole, before.size() - whole) != 0) {
-    Broken(std::string(spec.name) + ": the part record at its end changed");
+    Broken(std::string(layout.name) + ": the part record at its end changed");
   }
 }
 

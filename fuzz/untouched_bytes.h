@@ -15,8 +15,8 @@
 namespace kv::fuzz {
 
 // Stops the fuzzer when a byte that no rule names differs between `before`
-// and `after` (within the records both hold) of the file of `spec`.
-void CheckUntouchedBytes(const DataFileSpec& spec, const std::vector<std::uint8_t>& before,
+// and `after` (within the records both hold) of the file of `layout`.
+void CheckUntouchedBytes(const DataFileSpec& layout, const std::vector<std::uint8_t>& before,
                          const std::vector<std::uint8_t>& after);
 
 }  // namespace kv::fuzz

@@ -10,7 +10,7 @@ namespace kv {
 
 bool IsDataFileName(std::string_view name) {
   return std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
-                     [&](const DataFileSpec* spec) { return EqualIgnoringCase(spec->name, name); });
+                     [&](const DataFileSpec* layout) { return EqualIgnoringCase(layout->name, name); });
 }
 
 bool IsGameFilePath(std::string_view name) {
@@ -27,18 +27,18 @@ bool IsGameFilePath(std::string_view name) {
 GameFiles::GameFiles(FileSystem& file_system, Clock& clock)
     : file_system_(file_system), clock_(clock) {}
 
-RecordFile GameFiles::Open(const DataFileSpec& spec) {
+RecordFile GameFiles::Open(const DataFileSpec& layout) {
   RecordFile file;
-  ThrowIfFailed(TryOpen(spec, &file));
+  ThrowIfFailed(TryOpen(layout, &file));
   return file;
 }
 
-int GameFiles::TryOpen(const DataFileSpec& spec, RecordFile* file) {
-  std::string name = file_system_.FindName(spec.name);
+int GameFiles::TryOpen(const DataFileSpec& layout, RecordFile* file) {
+  std::string name = file_system_.FindName(layout.name);
   std::unique_ptr<File> handle;
   int error = file_system_.OpenForUpdate(name, &handle);
   if (error != kNoError) return error;
-  *file = RecordFile(std::move(handle), name, spec.record_size);
+  *file = RecordFile(std::move(handle), name, layout.record_size);
   return kNoError;
 }
 
@@ -48,8 +48,8 @@ RecordFile GameFiles::Create(const std::string& name, std::size_t record_size) {
   return RecordFile(std::move(handle), name, record_size);
 }
 
-bool GameFiles::Exists(const DataFileSpec& spec) {
-  return file_system_.Exists(file_system_.FindName(spec.name));
+bool GameFiles::Exists(const DataFileSpec& layout) {
+  return file_system_.Exists(file_system_.FindName(layout.name));
 }
 
 void GameFiles::Replace(const std::string& from, const std::string& to) {

@@ -65,12 +65,12 @@ class GameFiles {
 
   // Opens an existing data file for update, by the name it is found by;
   // throws RunTimeError on failure.
-  RecordFile Open(const DataFileSpec& spec);
+  RecordFile Open(const DataFileSpec& layout);
   // As Open, but returns the error number instead of throwing.
-  int TryOpen(const DataFileSpec& spec, RecordFile* file);
+  int TryOpen(const DataFileSpec& layout, RecordFile* file);
   // Creates (or empties) a file of `record_size` records under `name`.
   RecordFile Create(const std::string& name, std::size_t record_size);
-  bool Exists(const DataFileSpec& spec);
+  bool Exists(const DataFileSpec& layout);
   // Puts the complete file `from` in the place of `to` in one step and
   // flushes the directory, so that there is never a moment without `to`.
   void Replace(const std::string& from, const std::string& to);

@@ -5,18 +5,18 @@
 
 namespace kv {
 
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& spec,
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout,
                              const char* temporary_name) {
-  if (!files.Exists(spec)) {
-    RecordFile created = files.Create(temporary_name, spec.record_size);
-    const std::vector<std::uint8_t> blank(spec.record_size, 0);
-    for (int index = 0; index < spec.record_count; ++index) {
+  if (!files.Exists(layout)) {
+    RecordFile created = files.Create(temporary_name, layout.record_size);
+    const std::vector<std::uint8_t> blank(layout.record_size, 0);
+    for (int index = 0; index < layout.record_count; ++index) {
       created.WriteRecord(index, blank);
     }
     created.Close();
-    files.Replace(temporary_name, spec.name);
+    files.Replace(temporary_name, layout.name);
   }
-  return files.Open(spec);
+  return files.Open(layout);
 }
 
 }  // namespace kv

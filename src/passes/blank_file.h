@@ -10,10 +10,10 @@
 
 namespace kv {
 
-// Opens `spec`'s file for update; when it does not exist, first writes
-// `spec.record_count` blank records into `temporary_name`, flushes it to disk
-// and renames it to `spec.name`. A failure throws RunTimeError.
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& spec,
+// Opens `layout`'s file for update; when it does not exist, first writes
+// `layout.record_count` blank records into `temporary_name`, flushes it to disk
+// and renames it to `layout.name`. A failure throws RunTimeError.
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout,
                              const char* temporary_name);
 
 }  // namespace kv

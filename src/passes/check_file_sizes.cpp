@@ -18,7 +18,7 @@ namespace {
 
 // What the check does and says for one of its two files.
 struct SizedFile {
-  const DataFileSpec* spec;
+  const DataFileSpec* layout;
   // Where a grown file's records are copied before the copy takes its place.
   const char* temporary_name;
   // Shown on the screen only, before the run stops.
@@ -72,10 +72,10 @@ std::uint32_t MeasuredSize(RecordFile& file) {
 // a whole data file under its name at every moment: the old one up to the
 // rename, the trimmed one after it. A failure leaves the copy beside it.
 void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
-  const DataFileSpec& spec = *sized.spec;
-  RecordFile copy = files.Create(sized.temporary_name, spec.record_size);
-  std::vector<std::uint8_t> record(spec.record_size);
-  for (int index = 0; index < spec.record_count; ++index) {
+  const DataFileSpec& layout = *sized.layout;
+  RecordFile copy = files.Create(sized.temporary_name, layout.record_size);
+  std::vector<std::uint8_t> record(layout.record_size);
+  for (int index = 0; index < layout.record_count; ++index) {
     file.ReadRecord(index, record);
     copy.WriteRecord(index, record);
   }
@@ -83,22 +83,22 @@ void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
   std::string found_name = file.name();
   file.Close();
   files.Replace(sized.temporary_name, found_name);
-  file = files.Open(spec);
+  file = files.Open(layout);
 }
 
 void CheckFileSize(const SizedFile& sized, PassContext& context) {
-  const DataFileSpec& spec = *sized.spec;
+  const DataFileSpec& layout = *sized.layout;
   RecordFile file;
-  if (context.files.TryOpen(spec, &file) != kNoError) {
+  if (context.files.TryOpen(layout, &file) != kNoError) {
     for (const char* line : sized.open_failed) context.screen.ShowLine(line);
     throw EarlyStop{};
   }
 
   Log& log = context.log;
   std::uint32_t measured = MeasuredSize(file);
-  if (measured == spec.ExpectedSize()) {
+  if (measured == layout.ExpectedSize()) {
     log.LogLine(sized.correct_size);
-  } else if (measured < spec.ExpectedSize()) {
+  } else if (measured < layout.ExpectedSize()) {
     log.LogLine(kSeparator);
     for (const char* line : sized.truncated) log.LogLine(line);
     log.LogLine(kSeparator);

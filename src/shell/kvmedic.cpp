@@ -23,7 +23,7 @@ namespace {
 // The game's data files: what -K backs up and what -R's exit code is about.
 std::vector<std::string> DataFileNames() {
   std::vector<std::string> names;
-  for (const DataFileSpec* spec : kDataFiles) names.emplace_back(spec->name);
+  for (const DataFileSpec* layout : kDataFiles) names.emplace_back(layout->name);
   return names;
 }
 

@@ -662,8 +662,8 @@ TEST(RepairPlayers, AShipFileThatEndsBeforeAPlayerEndsTheRunThereWith100) {
   EXPECT_EQ(dir.Read<Player>(kMainFile, k).bytes, damaged.bytes);
   for (const Step& step : StepsAfterStartup(run.files())) {
     if (std::get<0>(step) != OpType::kWrite) continue;
-    const DataFileSpec& spec = std::get<1>(step) == kShipFile.name ? kShipFile : kMainFile;
-    EXPECT_LT(std::get<2>(step), k * spec.record_size) << std::get<1>(step);
+    const DataFileSpec& layout = std::get<1>(step) == kShipFile.name ? kShipFile : kMainFile;
+    EXPECT_LT(std::get<2>(step), k * layout.record_size) << std::get<1>(step);
   }
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), k - kFirstPlayerIndex);
 }

@@ -209,8 +209,8 @@ bool SameFiles(const DataFiles& a, const DataFiles& b) {
 }
 
 std::size_t RecordSizeOf(const std::string& name) {
-  for (const DataFileSpec* spec : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
-    if (name == spec->name) return spec->record_size;
+  for (const DataFileSpec* layout : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+    if (name == layout->name) return layout->record_size;
   }
   return kShipFile.record_size;  // the ship file, found under its other case
 }

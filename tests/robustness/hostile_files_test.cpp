@@ -45,10 +45,10 @@ std::string ErrorLine(int code) {
 
 // Every data file but `except` is there at its standard size.
 void ExpectOthersWhole(const GameDir& dir, const std::string& except, const std::string& label) {
-  for (const DataFileSpec* spec : kDataFiles) {
-    if (spec->name == except) continue;
-    ASSERT_TRUE(dir.Exists(spec->name)) << label << ": " << spec->name << " is gone";
-    EXPECT_EQ(dir.SizeOf(spec->name), spec->ExpectedSize()) << label << ": " << spec->name;
+  for (const DataFileSpec* layout : kDataFiles) {
+    if (layout->name == except) continue;
+    ASSERT_TRUE(dir.Exists(layout->name)) << label << ": " << layout->name << " is gone";
+    EXPECT_EQ(dir.SizeOf(layout->name), layout->ExpectedSize()) << label << ": " << layout->name;
   }
 }
 
@@ -86,7 +86,7 @@ enum class After {
 };
 
 struct HostileCase {
-  const DataFileSpec* spec;
+  const DataFileSpec* layout;
   Shape shape;
   int exit_code;
   const char* message;  // shown on the screen or with the error
@@ -143,42 +143,42 @@ const HostileCase kHostileCases[] = {
     {&kXenosFile, Shape::kDanglingLink, 2, kNotFound, After::kAsItWas},
 };
 
-// Gives the file of `spec` in `dir` its hostile shape; returns its size in
+// Gives the file of `layout` in `dir` its hostile shape; returns its size in
 // that shape (0 for a directory, a link or a missing file).
-std::uint64_t GiveShape(const GameDir& dir, const DataFileSpec& spec, Shape shape) {
-  Bytes bytes = dir.ReadFile(spec.name);
-  const Bytes filler(spec.record_size, 0x5A);
+std::uint64_t GiveShape(const GameDir& dir, const DataFileSpec& layout, Shape shape) {
+  Bytes bytes = dir.ReadFile(layout.name);
+  const Bytes filler(layout.record_size, 0x5A);
   switch (shape) {
-    case Shape::kMissing: dir.Remove(spec.name); return 0;
+    case Shape::kMissing: dir.Remove(layout.name); return 0;
     case Shape::kEmpty: bytes.clear(); break;
     case Shape::kOneByte: bytes.assign(1, 0x2A); break;
-    case Shape::kOneRecordShort: bytes.resize(bytes.size() - spec.record_size); break;
+    case Shape::kOneRecordShort: bytes.resize(bytes.size() - layout.record_size); break;
     case Shape::kOneRecordLong: bytes.insert(bytes.end(), filler.begin(), filler.end()); break;
     case Shape::kPartRecordLong:
-      bytes.insert(bytes.end(), filler.begin(), filler.begin() + spec.record_size / 2);
+      bytes.insert(bytes.end(), filler.begin(), filler.begin() + layout.record_size / 2);
       break;
     case Shape::kDirectory:
-      dir.Remove(spec.name);
-      fs::create_directory(dir.PathOf(spec.name));
+      dir.Remove(layout.name);
+      fs::create_directory(dir.PathOf(layout.name));
       return 0;
     case Shape::kDanglingLink:
       // The link leads into a folder that is not there, so nothing can be
       // made through it either.
-      dir.Remove(spec.name);
-      fs::create_symlink(std::string("no-such-folder/") + spec.name, dir.PathOf(spec.name));
+      dir.Remove(layout.name);
+      fs::create_symlink(std::string("no-such-folder/") + layout.name, dir.PathOf(layout.name));
       return 0;
   }
-  dir.WriteFile(spec.name, bytes);
+  dir.WriteFile(layout.name, bytes);
   return bytes.size();
 }
 
 TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
   const FileMap game = DamagedFiles();
   for (const HostileCase& c : kHostileCases) {
-    const std::string label = std::string(c.spec->name) + " " + ShapeName(c.shape);
+    const std::string label = std::string(c.layout->name) + " " + ShapeName(c.shape);
     GameDir dir;
     WriteGame(dir, game);
-    const std::uint64_t size = GiveShape(dir, *c.spec, c.shape);
+    const std::uint64_t size = GiveShape(dir, *c.layout, c.shape);
 
     auto result = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kPipe);
     EXPECT_EQ(result.signal, 0) << label;
@@ -193,7 +193,7 @@ TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
       EXPECT_EQ(result.err, "") << label;
     }
 
-    const fs::path path = dir.PathOf(c.spec->name);
+    const fs::path path = dir.PathOf(c.layout->name);
     const fs::file_status status = fs::symlink_status(path);
     switch (c.after) {
       case After::kAsItWas:
@@ -207,20 +207,20 @@ TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
           }
         } else {
           ASSERT_TRUE(fs::is_regular_file(status)) << label;
-          EXPECT_EQ(dir.SizeOf(c.spec->name), size) << label;
+          EXPECT_EQ(dir.SizeOf(c.layout->name), size) << label;
         }
         break;
       case After::kTrimmed:
       case After::kCreated:
         ASSERT_TRUE(fs::is_regular_file(status)) << label;
-        EXPECT_EQ(dir.SizeOf(c.spec->name), c.spec->ExpectedSize()) << label;
+        EXPECT_EQ(dir.SizeOf(c.layout->name), c.layout->ExpectedSize()) << label;
         break;
       case After::kStillMissing:
         EXPECT_FALSE(fs::exists(status)) << label;
         break;
     }
     EXPECT_FALSE(dir.Exists("KVDATA.NEW") || dir.Exists("VSLDATA.NEW")) << label;
-    ExpectOthersWhole(dir, c.spec->name, label);
+    ExpectOthersWhole(dir, c.layout->name, label);
   }
   std::printf("hostile files: %zu shapes of the four data files, each through -A\n",
               std::size(kHostileCases));
@@ -304,9 +304,9 @@ TEST(HostileSurroundings, OutputThatCannotBeWrittenEndsWith101AndLosesNothing) {
     EXPECT_EQ(errors, ErrorLine(101)) << c.name;
     // Nothing has been mended: the run ended at its first line of output, or,
     // for the log, before the first pass.
-    for (const DataFileSpec* spec : kDataFiles) {
-      if (spec == &kMainFile) continue;  // start-up fills in its settings
-      EXPECT_EQ(dir.ReadFile(spec->name), game.at(spec->name)) << c.name << ": " << spec->name;
+    for (const DataFileSpec* layout : kDataFiles) {
+      if (layout == &kMainFile) continue;  // start-up fills in its settings
+      EXPECT_EQ(dir.ReadFile(layout->name), game.at(layout->name)) << c.name << ": " << layout->name;
     }
     ExpectOthersWhole(dir, "", c.name);
   }

@@ -99,11 +99,11 @@ const std::vector<Writable> kWritable = {
     {"XENOS.DAT", 1, 50, {{0, 1}, {26, 27}, {52, 76}}},
 };
 
-bool IsWritable(const DataFileSpec& spec, std::size_t position) {
-  const int index = static_cast<int>(position / spec.record_size);
-  const std::size_t offset = position % spec.record_size;
+bool IsWritable(const DataFileSpec& layout, std::size_t position) {
+  const int index = static_cast<int>(position / layout.record_size);
+  const std::size_t offset = position % layout.record_size;
   for (const Writable& w : kWritable) {
-    if (spec.name != std::string(w.file) || index < w.first || index > w.last) continue;
+    if (layout.name != std::string(w.file) || index < w.first || index > w.last) continue;
     for (const auto& [begin, end] : w.ranges) {
       if (offset >= begin && offset < end) return true;
     }
@@ -169,8 +169,8 @@ using Snapshot = std::map<std::string, Bytes>;
 
 Snapshot TakeSnapshot(const GameDir& dir) {
   Snapshot snapshot;
-  for (const DataFileSpec* spec : kDataFiles) {
-    if (dir.Exists(spec->name)) snapshot[spec->name] = dir.ReadFile(spec->name);
+  for (const DataFileSpec* layout : kDataFiles) {
+    if (dir.Exists(layout->name)) snapshot[layout->name] = dir.ReadFile(layout->name);
   }
   return snapshot;
 }
@@ -178,13 +178,13 @@ Snapshot TakeSnapshot(const GameDir& dir) {
 // The size a file must have after a full run: a missing trader file is made
 // at its full size, a main or ship file holding extra whole records is cut
 // back to its size, and every other file keeps its length.
-std::size_t SizeAfterRun(const DataFileSpec& spec, const Snapshot& before) {
-  auto found = before.find(spec.name);
-  if (found == before.end()) return spec.ExpectedSize();
+std::size_t SizeAfterRun(const DataFileSpec& layout, const Snapshot& before) {
+  auto found = before.find(layout.name);
+  if (found == before.end()) return layout.ExpectedSize();
   const std::size_t size = found->second.size();
-  const bool trimmed = &spec == &kMainFile || &spec == &kShipFile;
-  if (trimmed && size / spec.record_size > static_cast<std::size_t>(spec.record_count)) {
-    return spec.ExpectedSize();
+  const bool trimmed = &layout == &kMainFile || &layout == &kShipFile;
+  if (trimmed && size / layout.record_size > static_cast<std::size_t>(layout.record_count)) {
+    return layout.ExpectedSize();
   }
   return size;
 }
@@ -212,22 +212,22 @@ TEST_P(GoldenRun, LogMatchesTheExpectedOneAndUnnamedBytesAreKept) {
   CompareWithGolden(c.name, log);
 
   const Snapshot after = TakeSnapshot(dir_);
-  for (const DataFileSpec* spec : kDataFiles) {
-    auto done = after.find(spec->name);
-    ASSERT_NE(done, after.end()) << spec->name;
+  for (const DataFileSpec* layout : kDataFiles) {
+    auto done = after.find(layout->name);
+    ASSERT_NE(done, after.end()) << layout->name;
     const Bytes& now = done->second;
-    EXPECT_EQ(now.size(), SizeAfterRun(*spec, before)) << spec->name;
-    auto found = before.find(spec->name);
+    EXPECT_EQ(now.size(), SizeAfterRun(*layout, before)) << layout->name;
+    auto found = before.find(layout->name);
     if (found == before.end()) {
-      EXPECT_EQ(now, Bytes(spec->ExpectedSize(), 0)) << spec->name << " is not blank";
+      EXPECT_EQ(now, Bytes(layout->ExpectedSize(), 0)) << layout->name << " is not blank";
       continue;
     }
     const Bytes& was = found->second;
     int changed = 0;
     for (std::size_t i = 0; i < std::min(was.size(), now.size()); ++i) {
-      if (was[i] != now[i] && !IsWritable(*spec, i) && ++changed <= 5) {
-        ADD_FAILURE() << spec->name << ": record " << i / spec->record_size << ", byte "
-                      << i % spec->record_size << " changed, though no rule names it";
+      if (was[i] != now[i] && !IsWritable(*layout, i) && ++changed <= 5) {
+        ADD_FAILURE() << layout->name << ": record " << i / layout->record_size << ", byte "
+                      << i % layout->record_size << " changed, though no rule names it";
       }
     }
   }

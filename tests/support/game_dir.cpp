@@ -40,13 +40,13 @@ GameDir::~GameDir() {
 }
 
 void GameDir::WriteBlankGame() {
-  for (const DataFileSpec* spec : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
-    WriteBlankFile(*spec, spec->record_count);
+  for (const DataFileSpec* layout : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+    WriteBlankFile(*layout, layout->record_count);
   }
 }
 
-void GameDir::WriteBlankFile(const DataFileSpec& spec, int records) {
-  WriteFile(spec.name, Bytes(spec.record_size * static_cast<std::size_t>(records), 0));
+void GameDir::WriteBlankFile(const DataFileSpec& layout, int records) {
+  WriteFile(layout.name, Bytes(layout.record_size * static_cast<std::size_t>(records), 0));
 }
 
 bool GameDir::Exists(const std::string& name) const {
@@ -72,23 +72,23 @@ std::uint64_t GameDir::SizeOf(const std::string& name) const {
   return fs::file_size(PathOf(name));
 }
 
-Bytes GameDir::ReadRecord(const DataFileSpec& spec, int index) const {
-  Bytes file = ReadFile(spec.name);
-  std::size_t start = spec.record_size * static_cast<std::size_t>(index);
-  if (start + spec.record_size > file.size()) {
-    ADD_FAILURE() << spec.name << " has no record " << index;
-    return Bytes(spec.record_size, 0);
+Bytes GameDir::ReadRecord(const DataFileSpec& layout, int index) const {
+  Bytes file = ReadFile(layout.name);
+  std::size_t start = layout.record_size * static_cast<std::size_t>(index);
+  if (start + layout.record_size > file.size()) {
+    ADD_FAILURE() << layout.name << " has no record " << index;
+    return Bytes(layout.record_size, 0);
   }
   return Bytes(file.begin() + static_cast<std::ptrdiff_t>(start),
-               file.begin() + static_cast<std::ptrdiff_t>(start + spec.record_size));
+               file.begin() + static_cast<std::ptrdiff_t>(start + layout.record_size));
 }
 
-void GameDir::WriteRecord(const DataFileSpec& spec, int index, const Bytes& record) const {
-  std::fstream io(PathOf(spec.name), std::ios::binary | std::ios::in | std::ios::out);
-  io.seekp(static_cast<std::streamoff>(spec.record_size * static_cast<std::size_t>(index)));
+void GameDir::WriteRecord(const DataFileSpec& layout, int index, const Bytes& record) const {
+  std::fstream io(PathOf(layout.name), std::ios::binary | std::ios::in | std::ios::out);
+  io.seekp(static_cast<std::streamoff>(layout.record_size * static_cast<std::size_t>(index)));
   io.write(reinterpret_cast<const char*>(record.data()),
            static_cast<std::streamsize>(record.size()));
-  if (!io) ADD_FAILURE() << "cannot write record " << index << " of " << spec.name;
+  if (!io) ADD_FAILURE() << "cannot write record " << index << " of " << layout.name;
 }
 
 }  // namespace kv::testing

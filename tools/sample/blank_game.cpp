@@ -8,9 +8,9 @@
 namespace kv::sample {
 
 bool WriteBlankGame(const std::string& directory) {
-  for (const DataFileSpec* spec : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
-    std::vector<char> bytes(spec->ExpectedSize(), 0);
-    std::ofstream out(directory + "/" + spec->name, std::ios::binary | std::ios::trunc);
+  for (const DataFileSpec* layout : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+    std::vector<char> bytes(layout->ExpectedSize(), 0);
+    std::ofstream out(directory + "/" + layout->name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) return false;
   }

@@ -242,8 +242,8 @@ void DamageSome(std::span<R> records, const Harms<R>& harms, int percent, Random
 
 // --- whole files ---
 
-void ShapeFile(FileShape& shape, FileDamage damage, const DataFileSpec& spec, Random& random) {
-  const auto record_size = static_cast<std::int64_t>(spec.record_size);
+void ShapeFile(FileShape& shape, FileDamage damage, const DataFileSpec& layout, Random& random) {
+  const auto record_size = static_cast<std::int64_t>(layout.record_size);
   switch (damage) {
     case FileDamage::kNone:
       break;
@@ -258,7 +258,7 @@ void ShapeFile(FileShape& shape, FileDamage damage, const DataFileSpec& spec, Ra
       break;
     case FileDamage::kShort:
       shape.cut_to = static_cast<std::size_t>(
-          random.Between(2 * record_size, static_cast<std::int64_t>(spec.ExpectedSize()) - 1));
+          random.Between(2 * record_size, static_cast<std::int64_t>(layout.ExpectedSize()) - 1));
       break;
     case FileDamage::kMissing:
       shape.present = false;
