@@ -156,17 +156,26 @@ class PlayerRepair {
   }
 
   // A day in the future becomes yesterday; a day more than the window back
-  // becomes exactly the window back. The distance is taken in full, not in 16
-  // bits, so that a day far in the past never looks recent.
+  // becomes exactly the window back. A valid day is one of the window's days
+  // counted back from today on the 16-bit count, so that the window holds
+  // across the wrap of the day count, where yesterday is stored as 32767 and
+  // today as -32768. Away from the wrap this is the plain signed test. A day
+  // outside the window is judged ahead or behind by signed comparison, so
+  // that a day far in the past never looks recent.
   void MendLastOn(DayNumber today) {
-    if (player_.Get(Player::Last_On) > today) {
+    if (!IsInLastOnWindow(today) && player_.Get(Player::Last_On) > today) {
       player_.Set(Player::Last_On, DaysAfter(today, -1));
       Report("Last-on date reset for player #");
     }
-    if (int{today} - int{player_.Get(Player::Last_On)} > kLastOnWindow) {
+    if (!IsInLastOnWindow(today)) {
       player_.Set(Player::Last_On, DaysAfter(today, -kLastOnWindow));
       Report("Last-on date reset for player #");
     }
+  }
+
+  bool IsInLastOnWindow(DayNumber today) const {
+    const auto days_back = static_cast<std::uint16_t>(today - player_.Get(Player::Last_On));
+    return days_back <= kLastOnWindow;
   }
 
   // Clears negative amounts, then takes the excess over the holds from the

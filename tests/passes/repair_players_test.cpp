@@ -678,33 +678,54 @@ TEST(RepairPlayers, AMissingShipFileEndsTheRunBeforeTheMainFileIsOpened) {
   EXPECT_EQ(run.files().CountOf(OpType::kOpenForUpdate, kMainFile.name), 1);  // start-up's
 }
 
-TEST(RepairPlayers, ComparesDaysAsSigned16BitNumbersAfterTheWrap) {
-  // From 18 September 2089 of the game on, day numbers are held as negative.
-  const DateTime after_wrap{2077, 9, 20, 12, 0, 0};
-  const DayNumber today = DayNumberOf(GameDateText(after_wrap));
-  ASSERT_LT(today, -32700);
-  GameDir dir;
-  WriteSoundGame(dir);
-  const std::tuple<int, DayNumber, DayNumber> cases[] = {
-      // k, Last_On, what the pass leaves
-      {2, 32767, DaysAfter(today, -1)},  // the last day before the wrap is above today
-      {3, -32768, -32768},               // the first day after it is two days back
-      {4, DaysAfter(today, -1), DaysAfter(today, -1)},
+// The day count wraps on game day 18 September 2089 (system date 18 September
+// 2077), day -32768; the day before it is 32767. The window of valid last-on
+// days reaches back across the wrap, so that the days the tool itself writes
+// there (yesterday, 100 days back) are sound for the next run.
+TEST(RepairPlayers, KeepsTheLastOnWindowAcrossTheWrapOfTheDayCount) {
+  struct Visit {
+    int last_on;  // days after today, negative for days back
+    int mended;   // the same when the day stays
   };
-  for (const auto& [k, last_on, _] : cases) {
-    Player player = SoundPlayer();
-    player.Set(Player::Last_On, last_on);
-    dir.Write(kMainFile, k, player);
-  }
-  ToolRun run(dir);
-  run.clock().Set(after_wrap);
-  ASSERT_EQ(run.Run({"-P"}), 0);
-  // The other players' last visits, in 2036 of the game, are above today.
-  std::vector<std::string> fixes = {kLastOnLine + std::string("2")};
-  for (int k = 5; k <= kLastPlayerIndex; ++k) fixes.push_back(kLastOnLine + std::to_string(k));
-  EXPECT_EQ(run.ReportLines(), Framed(fixes));
-  for (const auto& [k, _, mended] : cases) {
-    EXPECT_EQ(dir.Read<Player>(kMainFile, k).Get(Player::Last_On), mended) << k;
+  struct WrapCase {
+    DateTime now;
+    std::vector<Visit> visits;  // of players 2, 3, ...; the others visit today
+  };
+  const WrapCase cases[] = {
+      // Outside the window a day is ahead or behind by signed comparison, as
+      // every day number is compared: 101 days back from the wrap is
+      // positive, and so ahead.
+      {{2077, 9, 18, 12, 0, 0},  // today is -32768
+       {{-1, -1}, {-100, -100}, {-101, -1}, {0, 0}, {5, -1}}},
+      {{2077, 9, 20, 12, 0, 0},  // today is -32766: 32767 is three days back
+       {{-3, -3}, {-2, -2}, {2, -1}}},
+      {{2077, 12, 28, 12, 0, 0},  // 101 days after the wrap
+       {{-100, -100}, {-101, -100}, {-20, -20}, {1, -1}}},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.now.month) + "/" + std::to_string(c.now.day) + "/2077");
+    const DayNumber today = DayNumberOf(GameDateText(c.now));
+    GameDir dir;
+    WriteSoundGame(dir);
+    std::vector<std::string> fixes;
+    for (int k = kFirstPlayerIndex; k <= kLastPlayerIndex; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k - kFirstPlayerIndex);
+      const Visit visit = i < c.visits.size() ? c.visits[i] : Visit{0, 0};
+      Player player = SoundPlayer();
+      player.Set(Player::Last_On, DaysAfter(today, visit.last_on));
+      dir.Write(kMainFile, k, player);
+      if (visit.mended != visit.last_on) fixes.push_back(kLastOnLine + std::to_string(k));
+    }
+    ToolRun run(dir);
+    run.clock().Set(c.now);
+    ASSERT_EQ(run.Run({"-P"}), 0);
+    EXPECT_EQ(run.ReportLines(), Framed(fixes));
+    for (std::size_t i = 0; i < c.visits.size(); ++i) {
+      const int k = kFirstPlayerIndex + static_cast<int>(i);
+      EXPECT_EQ(dir.Read<Player>(kMainFile, k).Get(Player::Last_On),
+                DaysAfter(today, c.visits[i].mended))
+          << "player " << k;
+    }
   }
 }
 
