@@ -19,10 +19,6 @@
 
 namespace kv::fuzz {
 
-// The four data files, in the order of the flag bits.
-inline constexpr const DataFileSpec* kDataFiles[] = {&kMainFile, &kShipFile, &kVashtariFile,
-                                                     &kXenosFile};
-
 struct DataFileInput {
   const DataFileSpec* layout;
   bool present = false;

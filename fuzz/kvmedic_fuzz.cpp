@@ -56,8 +56,9 @@ struct Run {
 // names in the directory (a missing trader file under the name the tool makes
 // it by), and the trim's copies.
 std::map<std::string, std::size_t> GuardedFiles(const GameInput& game) {
-  std::map<std::string, std::size_t> files = {{"KVDATA.NEW", kMainFile.record_size},
-                                              {"VSLDATA.NEW", kShipFile.record_size}};
+  std::map<std::string, std::size_t> files = {
+      {kMainFile.temporary_name, kMainFile.record_size},
+      {kShipFile.temporary_name, kShipFile.record_size}};
   for (const DataFileInput& file : game.files) {
     files[file.present ? file.name : file.layout->name] = file.layout->record_size;
   }

@@ -14,14 +14,11 @@ bool IsDataFileName(std::string_view name) {
 }
 
 bool IsGameFilePath(std::string_view name) {
-  // The temporary copies of the size check and of a trader file being made.
-  constexpr const char* kTemporaryNames[] = {"KVDATA.NEW", "VSLDATA.NEW", "VASHTARI.NEW",
-                                             "XENOS.NEW"};
   std::size_t slash = name.find_last_of("/\\");
   std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  return IsDataFileName(last) ||
-         std::any_of(std::begin(kTemporaryNames), std::end(kTemporaryNames),
-                     [&](const char* temporary) { return EqualIgnoringCase(temporary, last); });
+  return std::any_of(std::begin(kDataFiles), std::end(kDataFiles), [&](const DataFileSpec* layout) {
+    return EqualIgnoringCase(layout->name, last) || EqualIgnoringCase(layout->temporary_name, last);
+  });
 }
 
 GameFiles::GameFiles(FileSystem& file_system, Clock& clock)

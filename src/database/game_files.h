@@ -16,10 +16,13 @@
 
 namespace kv {
 
-// One of the game's data files: its name, record size and the number of
-// records it holds as the game writes it.
+// One of the game's data files: its name, the name of the temporary file in
+// which a new copy of it (trimmed, or made blank) is written before it takes
+// the name, its record size and the number of records it holds as the game
+// writes it.
 struct DataFileSpec {
   const char* name;
+  const char* temporary_name;
   std::size_t record_size;
   int record_count;
 
@@ -28,10 +31,10 @@ struct DataFileSpec {
   }
 };
 
-inline constexpr DataFileSpec kMainFile{"KVDATA.DAT", 126, 1702};
-inline constexpr DataFileSpec kShipFile{"VESSELS.DAT", 115, 152};
-inline constexpr DataFileSpec kVashtariFile{"VASHTARI.DAT", 70, 41};
-inline constexpr DataFileSpec kXenosFile{"XENOS.DAT", 76, 51};
+inline constexpr DataFileSpec kMainFile{"KVDATA.DAT", "KVDATA.NEW", 126, 1702};
+inline constexpr DataFileSpec kShipFile{"VESSELS.DAT", "VSLDATA.NEW", 115, 152};
+inline constexpr DataFileSpec kVashtariFile{"VASHTARI.DAT", "VASHTARI.NEW", 70, 41};
+inline constexpr DataFileSpec kXenosFile{"XENOS.DAT", "XENOS.NEW", 76, 51};
 
 // The record regions of KVDATA.DAT: the last index of each bounds the loops of
 // the passes and turns an index into a sector, port or planet number.

@@ -58,7 +58,6 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
 
 void Log::RejectLog(const std::string& name) {
   if (file_) Close();
-  file_.reset();
   log_open_ = false;
   LogLine("Invalid filename for log: " + name);
 }

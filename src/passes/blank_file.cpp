@@ -5,16 +5,15 @@
 
 namespace kv {
 
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout,
-                             const char* temporary_name) {
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout) {
   if (!files.Exists(layout)) {
-    RecordFile created = files.Create(temporary_name, layout.record_size);
+    RecordFile created = files.Create(layout.temporary_name, layout.record_size);
     const std::vector<std::uint8_t> blank(layout.record_size, 0);
     for (int index = 0; index < layout.record_count; ++index) {
       created.WriteRecord(index, blank);
     }
     created.Close();
-    files.Replace(temporary_name, layout.name);
+    files.Replace(layout.temporary_name, layout.name);
   }
   return files.Open(layout);
 }

@@ -11,10 +11,9 @@
 namespace kv {
 
 // Opens `layout`'s file for update; when it does not exist, first writes
-// `layout.record_count` blank records into `temporary_name`, flushes it to disk
-// and renames it to `layout.name`. A failure throws RunTimeError.
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout,
-                             const char* temporary_name);
+// `layout.record_count` blank records into `layout.temporary_name`, flushes
+// it to disk and renames it to `layout.name`. A failure throws RunTimeError.
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout);
 
 }  // namespace kv
 

@@ -19,8 +19,6 @@ namespace {
 // What the check does and says for one of its two files.
 struct SizedFile {
   const DataFileSpec* layout;
-  // Where a grown file's records are copied before the copy takes its place.
-  const char* temporary_name;
   // Shown on the screen only, before the run stops.
   const char* open_failed[3];
   const char* correct_size;
@@ -31,7 +29,6 @@ struct SizedFile {
 
 constexpr SizedFile kSizedFiles[] = {
     {&kShipFile,
-     "VSLDATA.NEW",
      {"~Z~1 The Korvane supplemental Ship file (VESSELS.DAT) could not",
       "~Z~1 be found.  Make sure you attempt to run this utility from the same directory",
       "~Z~1 that the Korvane data files are in."},
@@ -42,7 +39,6 @@ constexpr SizedFile kSizedFiles[] = {
       "CRITICAL ERROR -=- Game MUST be rerolled"},
      "VESSELS.DAT has had additional disk space concatenated to it."},
     {&kMainFile,
-     "KVDATA.NEW",
      {"~Z~1 The main Korvane Data file (KVDATA.DAT) could not be found.",
       "~Z~1 Make sure you attempt to run this utility from the same directory",
       "~Z~1 that the Korvane data files are in."},
@@ -73,7 +69,7 @@ std::uint32_t MeasuredSize(RecordFile& file) {
 // rename, the trimmed one after it. A failure leaves the copy beside it.
 void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
   const DataFileSpec& layout = *sized.layout;
-  RecordFile copy = files.Create(sized.temporary_name, layout.record_size);
+  RecordFile copy = files.Create(layout.temporary_name, layout.record_size);
   std::vector<std::uint8_t> record(layout.record_size);
   for (int index = 0; index < layout.record_count; ++index) {
     file.ReadRecord(index, record);
@@ -82,7 +78,7 @@ void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
   copy.Close();
   std::string found_name = file.name();
   file.Close();
-  files.Replace(sized.temporary_name, found_name);
+  files.Replace(layout.temporary_name, found_name);
   file = files.Open(layout);
 }
 

@@ -31,9 +31,6 @@ constexpr FieldCheck kVashtariChecks[] = {
     RangeCheck{VashtariRecord::Destination, 0, 1000, 0, "Invalid Vashtari destination cleared for Vashtari #"},
 };
 
-// Where a missing file is made before it takes its name.
-constexpr const char* kTemporaryName = "VASHTARI.NEW";
-
 void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
   ApplyFieldChecks(kVashtariChecks, vashtari, NumberText(static_cast<std::int16_t>(number)), log);
   // Nothing reads these words; they are cleared without a line.
@@ -45,7 +42,7 @@ void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
 }  // namespace
 
 void RepairVashtari(PassContext& context) {
-  RecordFile file = OpenCreatingBlank(context.files, kVashtariFile, kTemporaryName);
+  RecordFile file = OpenCreatingBlank(context.files, kVashtariFile);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Vashtari regeneration and repair in progress, home base will NOT");
   context.log.LogLine("be reclaimed if its been taken.");

@@ -37,13 +37,10 @@ constexpr FieldCheck kAlienChecks[] = {
     RangeCheck{XenosRecord::Experience, 0, 32000, 200, "Invalid Alien experience cleared for Alien#"},
 };
 
-// Where a missing file is made before it takes its name.
-constexpr const char* kTemporaryName = "XENOS.NEW";
-
 }  // namespace
 
 void RepairXenos(PassContext& context) {
-  RecordFile file = OpenCreatingBlank(context.files, kXenosFile, kTemporaryName);
+  RecordFile file = OpenCreatingBlank(context.files, kXenosFile);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Xenos regeneration and repair in progress");
 

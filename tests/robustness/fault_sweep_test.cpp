@@ -209,7 +209,7 @@ bool SameFiles(const DataFiles& a, const DataFiles& b) {
 }
 
 std::size_t RecordSizeOf(const std::string& name) {
-  for (const DataFileSpec* layout : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+  for (const DataFileSpec* layout : kDataFiles) {
     if (name == layout->name) return layout->record_size;
   }
   return kShipFile.record_size;  // the ship file, found under its other case

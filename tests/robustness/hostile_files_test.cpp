@@ -32,9 +32,6 @@ using testing::RunProcess;
 using testing::ToolBinary;
 using Bytes = std::vector<std::uint8_t>;
 
-const DataFileSpec* const kDataFiles[] = {&kMainFile, &kShipFile, &kVashtariFile,
-                                          &kXenosFile};
-
 void WriteGame(const GameDir& dir, const FileMap& files) {
   for (const auto& [name, bytes] : files) dir.WriteFile(name, bytes);
 }

@@ -72,8 +72,6 @@ const GoldenCase kGoldenCases[] = {
      100},
 };
 
-const DataFileSpec* const kDataFiles[] = {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile};
-
 // The bytes of some records that a rule may change: [begin, end) offsets in
 // each record from `first` to `last`. Every other byte of a data file must
 // come through a run as it went in. Of a text only the length byte may change

@@ -89,8 +89,9 @@ TEST(StartupLoad, FindsTheMainFileInAnyLetterCase) {
   std::rename(dir.PathOf("KVDATA.DAT").c_str(), dir.PathOf("kvdata.dat").c_str());
   ToolRun run(dir);
   EXPECT_EQ(run.Run({"-X"}), 0);
-  constexpr DataFileSpec kLowerCaseMain{"kvdata.dat", 126, 1702};
-  EXPECT_EQ(dir.Read<ConfigRecord>(kLowerCaseMain, 0).Get(ConfigRecord::Game_Setting_1), 85);
+  DataFileSpec lower_case_main = kMainFile;
+  lower_case_main.name = "kvdata.dat";
+  EXPECT_EQ(dir.Read<ConfigRecord>(lower_case_main, 0).Get(ConfigRecord::Game_Setting_1), 85);
   EXPECT_FALSE(dir.Exists("KVDATA.DAT"));
 }
 

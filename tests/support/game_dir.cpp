@@ -40,7 +40,7 @@ GameDir::~GameDir() {
 }
 
 void GameDir::WriteBlankGame() {
-  for (const DataFileSpec* layout : {&kMainFile, &kShipFile, &kVashtariFile, &kXenosFile}) {
+  for (const DataFileSpec* layout : kDataFiles) {
     WriteBlankFile(*layout, layout->record_count);
   }
 }
