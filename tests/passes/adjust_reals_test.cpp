@@ -103,14 +103,11 @@ TEST(AdjustRealsPass, ClearsNegativeAndOverLargeRealsOfAnyRecordByIndex) {
     EXPECT_EQ(RecordOf(after, c.index), c.cleared ? WithRealCleared(record) : record)
         << "record " << c.index;
   }
-  // Each mended record is written once, where it was read.
+  // The mended records go down together: one write from the first to the last.
   std::vector<Operation> writes =
       OfType(OperationsSinceLastOpen(run.files(), kMainFile.name), OpType::kWrite);
-  ASSERT_EQ(writes.size(), cleared.size());
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    EXPECT_EQ(writes[i].offset, cleared[i] * kRecordSize);
-    EXPECT_EQ(writes[i].size, kRecordSize);
-  }
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(RecordsCovered(writes, kRecordSize), RecordRange(cleared.front(), cleared.back()));
 }
 
 // Records past 1701 hold bad reals that are not the pass's to mend.
@@ -151,7 +148,8 @@ TEST(AdjustRealsPass, SecondRunAfterARepairFindsNothing) {
   ToolRun second(dir);
   ASSERT_EQ(second.Run({"-E"}), 0);
   EXPECT_EQ(second.ReportLines(), Framed({}));
-  EXPECT_EQ(second.files().CountOf(OpType::kWrite, kMainFile.name), 1);  // start-up's record 0
+  // Not even start-up's record 0, which it writes back unchanged.
+  EXPECT_EQ(second.files().CountOf(OpType::kWrite, kMainFile.name), 0);
   EXPECT_EQ(dir.ReadFile(kMainFile.name), repaired);
 }
 

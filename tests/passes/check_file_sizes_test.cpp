@@ -98,7 +98,7 @@ TEST(CheckFileSizes, FilesOfExactlyTheirSizeAreReportedAndNotWritten) {
   ASSERT_EQ(run.Run({"-B"}), 0);
   EXPECT_EQ(run.ReportLines(), (std::vector<std::string>{kShipCorrect, kMainCorrect}));
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), 0);
-  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kMainFile.name), 1);  // start-up's
+  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kMainFile.name), 0);
   EXPECT_EQ(run.files().CountOf(OpType::kCreate, "VSLDATA.NEW"), 0);
   EXPECT_EQ(run.files().CountOf(OpType::kCreate, "KVDATA.NEW"), 0);
   EXPECT_EQ(game.dir.ReadFile(kShipFile.name), game.ships);
@@ -295,11 +295,9 @@ TEST(CheckFileSizes, AFailureAtAnyStepOfATrimLeavesAWholeDataFileUnderItsName) {
   const TrimFault faults[] = {
       {"create the copy", OpType::kCreate, copy, 1, -1, 5, false},
       {"read a record", OpType::kRead, ships, 1, middle, 100, false},
-      {"write a record", OpType::kWrite, copy, 1, middle, 101, false},
-      {"write the last record", OpType::kWrite, copy, 1, 151 * 115, 101, false},
+      {"write the copy", OpType::kWrite, copy, 1, 0, 101, false},
       {"flush the copy", OpType::kSync, copy, 1, -1, 101, false},
       {"close the copy", OpType::kClose, copy, 1, -1, 101, false},
-      {"flush the data file", OpType::kSync, ships, 1, -1, 101, false},
       {"close the data file", OpType::kClose, ships, 1, -1, 101, false},
       {"rename the copy", OpType::kRename, copy, 1, -1, 5, false},
       {"flush the directory", OpType::kSyncDirectory, "", 1, -1, 101, true},

@@ -94,13 +94,13 @@ TEST(ErrantPointersPass, SoundFileIsRewrittenUnchangedSectorBySector) {
 
   EXPECT_EQ(run.ReportLines(), Framed({}));
   EXPECT_EQ(dir.ReadFile(kMainFile.name), before);
-  // Every sector is read and written back, in order; no other record is.
+  // Every sector is read, and none is written back: none changed. No other
+  // record is read, and the file is not flushed.
   std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
-  for (OpType type : {OpType::kRead, OpType::kWrite}) {
-    EXPECT_EQ(RecordsCovered(OfType(ops, type), kRecordSize),
-              RecordRange(SectorIndex(1), SectorIndex(kSectorCount)))
-        << OpTypeName(type);
-  }
+  EXPECT_EQ(RecordsCovered(OfType(ops, OpType::kRead), kRecordSize),
+            RecordRange(SectorIndex(1), SectorIndex(kSectorCount)));
+  EXPECT_TRUE(OfType(ops, OpType::kWrite).empty());
+  EXPECT_TRUE(OfType(ops, OpType::kSync).empty());
 }
 
 TEST(ErrantPointersPass, SecondRunAfterARepairFindsNothing) {
@@ -143,10 +143,13 @@ TEST(ErrantPointersPass, FileEndingAmongTheSectorsStopsWith100AtTheFirstMissingO
   SetInt16(expected, SectorIndex(10), kPortOffset, 0);
   SetInt16(expected, SectorIndex(kLastSectorHeld), kPortOffset, 0);
   EXPECT_EQ(dir.ReadFile(kMainFile.name), expected);
+  // The mended sectors go down with one write before the read that fails.
   std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
-  EXPECT_EQ(OfType(ops, OpType::kWrite).size(), static_cast<std::size_t>(kLastSectorHeld));
-  EXPECT_EQ(OfType(ops, OpType::kRead).back().offset,
+  ASSERT_EQ(ops.back().type, OpType::kRead);
+  EXPECT_EQ(ops.back().offset,
             static_cast<std::size_t>(SectorIndex(kLastSectorHeld + 1)) * kRecordSize);
+  EXPECT_EQ(RecordsCovered(OfType(ops, OpType::kWrite), kRecordSize),
+            RecordRange(SectorIndex(10), SectorIndex(kLastSectorHeld)));
 }
 
 }  // namespace

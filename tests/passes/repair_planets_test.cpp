@@ -255,18 +255,8 @@ TEST_F(RepairPlanetsTest, SoundFileIsRewrittenUnchangedAndSecondRunFindsNothing)
   frame.insert(frame.end(), kClosing.begin(), kClosing.end());
   EXPECT_EQ(second.ReportLines(), frame);
   EXPECT_EQ(dir_.ReadFile(kMainFile.name), after_first);
-  // Every planet is written back although none changed; nothing else is.
-  int planet_writes = 0;
-  for (const testing::Operation& op : second.files().journal()) {
-    if (op.type != testing::OpType::kWrite || op.name != kMainFile.name) continue;
-    const auto index = static_cast<int>(op.offset / kMainFile.record_size);
-    if (index > kLastPortIndex) {
-      ++planet_writes;
-    } else {
-      EXPECT_EQ(index, kConfigIndex) << "only start-up writes outside the planets";
-    }
-  }
-  EXPECT_EQ(planet_writes, kPlanetCount);
+  // No record is written back: none changed.
+  EXPECT_EQ(second.files().CountOf(testing::OpType::kWrite, kMainFile.name), 0);
   EXPECT_EQ(dir_.ReadRecord(kMainFile, kLastPortIndex), port_before);
   for (int planet = 2; planet < kPlanetCount; ++planet) {
     ASSERT_EQ(ReadPlanet(planet).bytes, SoundPlanet().bytes) << planet;

@@ -295,9 +295,9 @@ TEST(RepairPlayers, EveryFieldAtEitherEndOfItsRangeIsKeptByteForByte) {
   EXPECT_EQ(run.ReportLines(), Framed({}));
   EXPECT_EQ(AfterConfig(dir.ReadFile(kMainFile.name)), AfterConfig(main_before));
   EXPECT_EQ(dir.ReadFile(kShipFile.name), ships_before);
-  // Every record went back to disk all the same.
-  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), 150);
-  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kMainFile.name), 1 + 150);
+  // No record changed, so the pass wrote none.
+  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), 0);
+  EXPECT_TRUE(OfType(OperationsSinceLastOpen(run.files(), kMainFile.name), OpType::kWrite).empty());
 }
 
 TEST(RepairPlayers, EveryCheckMendsItsFieldAndReportsInTheOrderOfTheChecks) {
@@ -605,21 +605,21 @@ TEST(RepairPlayers, WorksOnePlayerAndShipAfterTheOtherAndTouchesNothingElse) {
   const std::string ships = kShipFile.name;
   const std::string main_file = kMainFile.name;
   // Both files' player records are read ahead, each in one call; then each
-  // player's ship and record go back before the next player's.
+  // file's mended records, from the first player to the last, go back with
+  // one write when it is closed.
   std::vector<Step> expected = {{OpType::kOpenForUpdate, ships, 0},
                                 {OpType::kOpenForUpdate, main_file, 0},
                                 {OpType::kLength, main_file, 0},
                                 {OpType::kRead, main_file, kFirstPlayerIndex * kMainFile.record_size},
                                 {OpType::kLength, ships, 0},
                                 {OpType::kRead, ships, kFirstPlayerIndex * kShipFile.record_size}};
-  for (std::uint64_t k = kFirstPlayerIndex; k <= kLastPlayerIndex; ++k) {
-    expected.emplace_back(OpType::kWrite, ships, k * kShipFile.record_size);
-    expected.emplace_back(OpType::kWrite, main_file, k * kMainFile.record_size);
-  }
-  expected.insert(expected.end(), {{OpType::kSync, main_file, 0},
-                                   {OpType::kClose, main_file, 0},
-                                   {OpType::kSync, ships, 0},
-                                   {OpType::kClose, ships, 0}});
+  expected.insert(expected.end(),
+                  {{OpType::kWrite, main_file, kFirstPlayerIndex * kMainFile.record_size},
+                   {OpType::kSync, main_file, 0},
+                   {OpType::kClose, main_file, 0},
+                   {OpType::kWrite, ships, kFirstPlayerIndex * kShipFile.record_size},
+                   {OpType::kSync, ships, 0},
+                   {OpType::kClose, ships, 0}});
   EXPECT_EQ(StepsAfterStartup(run.files()), expected);
   const std::vector<Operation> reads = OfType(run.files().journal(), OpType::kRead);
   std::vector<Operation> ship_reads, player_reads;
@@ -665,7 +665,8 @@ TEST(RepairPlayers, AShipFileThatEndsBeforeAPlayerEndsTheRunThereWith100) {
     const DataFileSpec& layout = std::get<1>(step) == kShipFile.name ? kShipFile : kMainFile;
     EXPECT_LT(std::get<2>(step), k * layout.record_size) << std::get<1>(step);
   }
-  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), k - kFirstPlayerIndex);
+  // Each file's mended players went down with one write.
+  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), 1);
 }
 
 TEST(RepairPlayers, AMissingShipFileEndsTheRunBeforeTheMainFileIsOpened) {

@@ -272,7 +272,8 @@ TEST_F(RepairVashtariTest, AFileOfFortyRecordsEndsWith100AtTraderFortyAfterWriti
   EXPECT_EQ(run_.console().error_lines()[0], "KVMedic has ended in error, the errorcode is 100");
 
   EXPECT_EQ(dir_.SizeOf(kVashtariFile.name), 2800u);
-  EXPECT_EQ(run_.files().CountOf(OpType::kWrite, "VASHTARI.DAT"), 39);
+  // The mended traders went down with one write before the read that fails.
+  EXPECT_EQ(run_.files().CountOf(OpType::kWrite, "VASHTARI.DAT"), 1);
   EXPECT_EQ(Get(0).bytes, record_zero.bytes);
   VashtariRecord mended = Cleared(damaged);
   mended.Set(VashtariRecord::Shields, 0);

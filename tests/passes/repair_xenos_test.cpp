@@ -284,7 +284,7 @@ TEST_F(RepairXenosTest, AShortFileEndsWith100AtTheFirstMissingAlien) {
   std::vector<std::string> expected = kBanner;
   expected.push_back("Invalid Alien hold amount cleared for Alien#19");
   EXPECT_EQ(run_.ReportLines(), expected);
-  EXPECT_EQ(run_.files().CountOf(OpType::kWrite, "XENOS.DAT"), 19);
+  EXPECT_EQ(run_.files().CountOf(OpType::kWrite, "XENOS.DAT"), 1);
   damaged.Set(XenosRecord::Holds, 20);
   EXPECT_EQ(Get(19).bytes, damaged.bytes);
   EXPECT_EQ(dir_.SizeOf(kXenosFile.name), 20u * 76);

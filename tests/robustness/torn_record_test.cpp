@@ -40,6 +40,7 @@ TEST(TornRecord, AFailedRecordWriteIsPutDownWholeAndStillEndsTheRun) {
     int code = kNoError;
     try {
       file.WriteRecord(1, record);
+      file.Close();  // the gathered record goes down here
     } catch (const RunTimeError& error) {
       code = error.code;
     }

@@ -40,7 +40,7 @@ TEST(StartupLoad, FillsInZeroSettingsAndAlwaysRewritesRecordZero) {
   }
 }
 
-TEST(StartupLoad, KeepsNonZeroSettingsByteForByteButStillWrites) {
+TEST(StartupLoad, KeepsNonZeroSettingsByteForByteAndWritesNothing) {
   GameDir dir;
   dir.WriteBlankGame();
   ConfigRecord config;
@@ -50,7 +50,7 @@ TEST(StartupLoad, KeepsNonZeroSettingsByteForByteButStillWrites) {
   ToolRun run(dir);
   EXPECT_EQ(run.Run({"-X"}), 0);
   EXPECT_EQ(dir.Read<ConfigRecord>(kMainFile, 0).bytes, config.bytes);
-  EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 1);
+  EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 0);
 }
 
 TEST(StartupLoad, WithoutTheMainFileShowsTwoLinesAndEndsWithZeroEvenForUsage) {
