@@ -7,31 +7,44 @@ namespace kv {
 namespace {
 constexpr std::string_view kScreenPrefix = "LOG-> ";
 constexpr const char* kSeparatorLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+// Waiting lines are written once this much waits, so that a run of many
+// lines holds little of them in memory.
+constexpr std::size_t kWaitingLimit = 64 * 1024;
 }  // namespace
 
 Log::Log(Screen& screen, FileSystem& file_system)
     : screen_(screen), file_system_(file_system) {}
 
-Log::~Log() = default;  // an unclosed log is closed without a report
+Log::~Log() {
+  if (file_) WriteWaiting();
+}
 
-int Log::WriteToFile(std::string_view line) {
-  std::string data(line);
-  data += "\r\n";
+int Log::WriteWaiting() {
+  if (failed_ != kNoError) return failed_;
+  if (!file_ || waiting_.empty()) return kNoError;
   int error = file_->WriteAt(
       end_, std::span<const std::uint8_t>(
-                reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
-  if (error == kNoError) end_ += data.size();
-  return error;
+                reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size()));
+  if (error != kNoError) {
+    failed_ = error;
+    waiting_.clear();
+    return error;
+  }
+  end_ += waiting_.size();
+  waiting_.clear();
+  return kNoError;
 }
+
+void Log::Flush() { ThrowIfFailed(WriteWaiting()); }
 
 void Log::LogLine(std::string_view text) {
   std::string line(kScreenPrefix);
   line += text.substr(0, kTextLimit);
-  std::string screen_line = line + "\r\n";
-  screen_.ShowPlain(screen_line);
-  if (log_open_) {
-    int error = WriteToFile(line);
-    if (error != kNoError) screen_.SetPendingError(error);
+  line += "\r\n";
+  screen_.ShowPlain(line);
+  if (log_open_ && failed_ == kNoError) {
+    waiting_ += line;
+    if (waiting_.size() >= kWaitingLimit) Flush();
   }
 }
 
@@ -51,9 +64,8 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
     RejectLog(name);
     return;
   }
-  ThrowIfFailed(WriteToFile(kLogBanner));
-  ThrowIfFailed(WriteToFile("       " + date_text + " at " + time_text));
-  ThrowIfFailed(WriteToFile(kSeparatorLine));
+  waiting_ = std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
+             "\r\n" + kSeparatorLine + "\r\n";
 }
 
 void Log::RejectLog(const std::string& name) {
@@ -64,6 +76,7 @@ void Log::RejectLog(const std::string& name) {
 
 void Log::Close() {
   if (!file_) return;
+  Flush();
   std::unique_ptr<File> file = std::move(file_);
   log_open_ = false;
   ThrowIfFailed(file->Sync());

@@ -1,5 +1,13 @@
 // Report lines: each goes to the screen with the prefix "LOG-> " and, while a
 // log file is open, the same line goes to that file, with CR LF line ends.
+//
+// The lines for the file wait in memory and go down together, with one
+// write: whenever a game file is about to change (WriteWaiting is the gate
+// in front of the game's files, so that the log runs ahead of the data), at
+// the end of each pass, before the error exit, and at the close. A line is
+// in the file whole or not at all: after a failed write the file is cut back
+// to its last whole line, and every later write of the log, and so every
+// change of a game file, fails with that error.
 #ifndef KVMEDIC_OUTPUT_LOG_H_
 #define KVMEDIC_OUTPUT_LOG_H_
 
@@ -16,34 +24,40 @@ namespace kv {
 class Log {
  public:
   Log(Screen& screen, FileSystem& file_system);
+  // Writes the waiting lines and closes the file, without a report.
   ~Log();
 
   // One report line, cut to 160 characters; colour codes are not interpreted.
   void LogLine(std::string_view text);
 
-  // Opens (or creates) the log file `name`, used exactly as given, and writes
-  // its three header lines; `date_text` and `time_text` are those of the run.
-  // A file that can neither be created nor appended to gives the report line
-  // "Invalid filename for log: " plus the name, on the screen only.
+  // Opens (or creates) the log file `name`, used exactly as given, and puts
+  // its three header lines first among the waiting ones; `date_text` and
+  // `time_text` are those of the run. A file that can neither be created nor
+  // appended to gives the report line "Invalid filename for log: " plus the
+  // name, on the screen only.
   void OpenLog(const std::string& name, const std::string& date_text,
                const std::string& time_text);
   // Treats `name` as a log file that cannot be opened: no log from now on,
   // and the report line "Invalid filename for log: " plus the name.
   void RejectLog(const std::string& name);
-  // Flushes the log file to disk and closes it; a failure throws.
+  // Writes every waiting line to the log file with one write: kNoError, or
+  // the error of this or an earlier failed write.
+  int WriteWaiting();
+  // As WriteWaiting, but a failure throws.
+  void Flush();
+  // Writes the waiting lines, flushes the log file to disk and closes it; a
+  // failure throws.
   void Close();
 
   bool LogOpen() const { return log_open_; }
 
  private:
-  // Appends one line and CR LF to the log file in one write; returns the
-  // error number.
-  int WriteToFile(std::string_view line);
-
   Screen& screen_;
   FileSystem& file_system_;
   std::unique_ptr<File> file_;
-  std::uint64_t end_ = 0;  // where the next line goes
+  std::uint64_t end_ = 0;  // where the next line goes: after the last whole one
+  std::string waiting_;    // whole lines, each with its CR LF
+  int failed_ = 0;         // the error of a failed write, from then on
   bool log_open_ = false;
 };
 

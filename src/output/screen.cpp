@@ -59,14 +59,6 @@ TextAttribute Screen::Attribute() const {
                        fore_colour_ >= 16};
 }
 
-void Screen::CheckPendingError() {
-  if (pending_error_ != 0) {
-    int code = pending_error_;
-    pending_error_ = 0;
-    throw RunTimeError{code};
-  }
-}
-
 void Screen::Emit(std::string_view chars) {
   if (chars.empty()) return;
   ThrowIfFailed(console_.Write(chars, Attribute()));
@@ -97,7 +89,6 @@ void Screen::ApplyCode(char code) {
 }
 
 void Screen::ShowText(std::string_view text) {
-  CheckPendingError();
   text = text.substr(0, kTextLimit);
   std::string run;  // characters waiting to be written in the current attribute
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -128,14 +119,10 @@ void Screen::ShowLine(std::string_view text) {
 void Screen::ShowNewLine() { ShowText("\r\n"); }
 
 void Screen::ClearScreen() {
-  CheckPendingError();
   ThrowIfFailed(console_.Clear(Attribute()));
 }
 
-void Screen::ShowPlain(std::string_view text) {
-  CheckPendingError();
-  Emit(text);
-}
+void Screen::ShowPlain(std::string_view text) { Emit(text); }
 
 void Screen::Flush() { ThrowIfFailed(console_.Flush()); }
 

@@ -32,9 +32,6 @@ class Screen {
 
   // White on black, as the start-up load sets it.
   void SetWhiteOnBlack();
-  // A failed log write: reported by the next screen output, which then does
-  // not show.
-  void SetPendingError(int code) { pending_error_ = code; }
 
   std::uint8_t fore_colour() const { return fore_colour_; }
   std::uint8_t back_colour() const { return back_colour_; }
@@ -42,13 +39,11 @@ class Screen {
 
  private:
   void ApplyCode(char code);
-  void CheckPendingError();
   void Emit(std::string_view chars);
 
   Console& console_;
   std::uint8_t fore_colour_ = 0;  // 0 to 15, plus 128 while blinking
   std::uint8_t back_colour_ = 0;  // only its value mod 8 reaches the console
-  int pending_error_ = 0;
 };
 
 }  // namespace kv

@@ -13,6 +13,9 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::string_view kFullBlockUtf8 = "\xE2\x96\x88";
 
+// Plain text is written once this much is waiting.
+constexpr std::size_t kPlainBlock = 32 * 1024;
+
 }  // namespace
 
 std::string AnsiSequenceOf(TextAttribute attribute) {
@@ -62,7 +65,8 @@ int StreamConsole::Write(std::string_view text, TextAttribute attribute) {
     }
     if (c == '\n') line_end = true;
   }
-  return line_end ? WriteBuffer() : (failed_ ? kWriteError : kNoError);
+  const bool due = mode_ == Mode::kTerminal ? line_end : buffer_.size() >= kPlainBlock;
+  return due ? WriteBuffer() : (failed_ ? kWriteError : kNoError);
 }
 
 int StreamConsole::Clear(TextAttribute attribute) {

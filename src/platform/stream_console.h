@@ -1,8 +1,10 @@
 // The real console: standard output, as ANSI colours on a terminal and as
-// plain text anywhere else (pipe, file, cron). Output is buffered and written
-// at each line end, never one system call per character. The same on every
-// system but for stream_output.h: how the bytes are written, and the line end
-// of plain text.
+// plain text anywhere else (pipe, file, cron). Output is buffered, never one
+// system call per character: on a terminal it is written at each line end,
+// as an operator watches it; elsewhere in blocks, when a block is full and at
+// each Flush (the shell flushes at the end of every pass and of the run). The
+// same on every system but for stream_output.h: how the bytes are written,
+// and the line end of plain text.
 #ifndef KVMEDIC_PLATFORM_STREAM_CONSOLE_H_
 #define KVMEDIC_PLATFORM_STREAM_CONSOLE_H_
 

@@ -56,14 +56,23 @@ void ShowUsage(Screen& screen) {
 
 void RunAllPasses(PassEntries& passes) {
   passes.CheckFileSizes();
+  passes.EndOfPass();
   passes.ResetDates("1");
+  passes.EndOfPass();
   passes.DiscardErrantPointers();
+  passes.EndOfPass();
   passes.AdjustReals();
+  passes.EndOfPass();
   passes.RebalancePorts();
+  passes.EndOfPass();
   passes.RepairPlanets();
+  passes.EndOfPass();
   passes.RepairSectors();
+  passes.EndOfPass();
   passes.RepairPlayers();
+  passes.EndOfPass();
   passes.RepairXenos();
+  passes.EndOfPass();
   passes.RepairVashtari();
 }
 
@@ -78,7 +87,10 @@ void ProcessCommandLine(const std::vector<std::string>& parameters,
   }
   for (const SwitchEntry& entry : kSwitchTable) {
     for (const std::string& parameter : parameters) {
-      if (HoldsSwitch(parameter, entry.letter)) entry.action(passes, parameter);
+      if (!HoldsSwitch(parameter, entry.letter)) continue;
+      entry.action(passes, parameter);
+      // The log's header waits for the first pass's lines.
+      if (entry.letter != 'O') passes.EndOfPass();
     }
   }
   screen.ShowNewLine();

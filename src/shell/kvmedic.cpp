@@ -89,6 +89,7 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     return exit_code;
   } catch (const RunTimeError& error) {
     // What was written stays written; the log keeps every line it was given.
+    log.WriteWaiting();
     platform.console.Flush();
     return ErrorExit(error.code, platform.console);
   }

@@ -26,5 +26,9 @@ void GamePassEntries::RebalancePorts() { kv::RebalancePorts(context_); }
 void GamePassEntries::RepairPlanets() { kv::RepairPlanets(context_); }
 void GamePassEntries::RepairVashtari() { kv::RepairVashtari(context_); }
 void GamePassEntries::RepairXenos() { kv::RepairXenos(context_); }
+void GamePassEntries::EndOfPass() {
+  context_.log.Flush();
+  context_.screen.Flush();
+}
 
 }  // namespace kv

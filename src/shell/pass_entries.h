@@ -24,6 +24,8 @@ class PassEntries {
   virtual void RepairPlanets() = 0;
   virtual void RepairVashtari() = 0;
   virtual void RepairXenos() = 0;
+  // After each pass: what waits for the log file and the screen is written.
+  virtual void EndOfPass() {}
 };
 
 // The real entries: each runs its pass on `context`.
@@ -41,6 +43,7 @@ class GamePassEntries : public PassEntries {
   void RepairPlanets() override;
   void RepairVashtari() override;
   void RepairXenos() override;
+  void EndOfPass() override;
 
  private:
   PassContext& context_;

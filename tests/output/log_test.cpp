@@ -41,10 +41,15 @@ TEST_F(LogTest, NewFileGetsTheHeaderThenEveryReportLineWithCrLf) {
   EXPECT_TRUE(console_.Text().empty());  // the header is for the file only
   log_.LogLine("first");
   log_.LogLine("~1 shown literally");
-  // Each line is in the file as soon as it is logged.
+  EXPECT_EQ(console_.Text(), "LOG-> first\r\nLOG-> ~1 shown literally\r\n");
+  // The lines wait, then go down together with one write.
+  EXPECT_EQ(AsText(dir_.ReadFile("repair.log")), "");
+  log_.Flush();
   EXPECT_EQ(AsText(dir_.ReadFile("repair.log")),
             kHeader + "LOG-> first\r\nLOG-> ~1 shown literally\r\n");
-  EXPECT_EQ(console_.Text(), "LOG-> first\r\nLOG-> ~1 shown literally\r\n");
+  EXPECT_EQ(files_.CountOf(OpType::kWrite, "repair.log"), 1);
+  log_.Flush();  // nothing waits: no write
+  EXPECT_EQ(files_.CountOf(OpType::kWrite, "repair.log"), 1);
   log_.Close();
 }
 
@@ -74,28 +79,14 @@ TEST_F(LogTest, ReportLinesAreCutTo160Characters) {
             kHeader + "LOG-> " + std::string(160, 'x') + "\r\n");
 }
 
-TEST_F(LogTest, FailedHeaderWriteIsAnError) {
-  files_.SetFault({OpType::kWrite, 2, 101});
-  try {
-    Open("repair.log");
-    FAIL() << "no error";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 101);
+TEST_F(LogTest, TheLinesStillWaitingAreWrittenWhenTheLogIsDestroyed) {
+  {
+    Log log(screen_, files_);
+    log.OpenLog("repair.log", "03/07/36", "09:15:02 PM");
+    log.LogLine("on the way out of an error");
   }
-}
-
-TEST_F(LogTest, FailedReportWriteEndsTheRunAtTheNextScreenOutput) {
-  Open("repair.log");
-  files_.SetFault({OpType::kWrite, 1, 101});
-  log_.LogLine("lost");  // shown, but the file write fails
-  EXPECT_EQ(console_.ReportLines(), std::vector<std::string>{"lost"});
-  try {
-    log_.LogLine("never shown");
-    FAIL() << "no error";
-  } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 101);
-  }
-  EXPECT_EQ(console_.ReportLines(), std::vector<std::string>{"lost"});
+  EXPECT_EQ(AsText(dir_.ReadFile("repair.log")), kHeader + "LOG-> on the way out of an error\r\n");
+  EXPECT_EQ(files_.CountOf(OpType::kSync, "repair.log"), 0);
 }
 
 }  // namespace

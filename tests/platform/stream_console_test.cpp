@@ -1,6 +1,7 @@
 #include "platform/stream_console.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -78,13 +79,60 @@ TEST(AnsiSequenceOf, MapsPcColoursToAnsiOnes) {
 }
 
 TEST(StreamConsole, AFailedWriteIsAWriteErrorFromThenOn) {
+  signal(SIGPIPE, SIG_IGN);
+  for (StreamConsole::Mode mode : {StreamConsole::Mode::kPlain, StreamConsole::Mode::kTerminal}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    StreamConsole console(mode, fds[1]);
+    // Plain text waits for the flush; a terminal line is written at its end.
+    const int first = console.Write("line\r\n", {});
+    EXPECT_EQ(first, mode == StreamConsole::Mode::kPlain ? 0 : 101);
+    EXPECT_EQ(console.Flush(), 101);
+    EXPECT_EQ(console.Write("more", {}), 101);
+    ::close(fds[1]);
+  }
+}
+
+// What a console has written so far, read without waiting.
+std::string Available(int read_fd) {
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(read_fd, buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+TEST(StreamConsole, PlainTextIsWrittenInBlocksAndATerminalLineAtItsEnd) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
+  const std::string line = "LOG-> " + std::string(40, 'x') + "\r\n";
+  const std::string plain_line = line.substr(0, line.size() - 2) + "\n";
+  {
+    StreamConsole console(StreamConsole::Mode::kPlain, fds[1]);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(console.Write(line, {}), 0);
+    EXPECT_EQ(Available(fds[0]), "") << "written before the flush";
+    ASSERT_EQ(console.Flush(), 0);
+    EXPECT_EQ(Available(fds[0]).size(), 100 * plain_line.size());
+    // A long stretch between flushes is written as blocks fill, never all
+    // held.
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(console.Write(line, {}), 0);
+    const std::size_t written = Available(fds[0]).size();
+    EXPECT_GT(written, 1000 * plain_line.size());
+    EXPECT_LT(written, 2000 * plain_line.size());
+  }
+  Available(fds[0]);
+  {
+    StreamConsole console(StreamConsole::Mode::kTerminal, fds[1]);
+    ASSERT_EQ(console.Write("LOG-> half", {}), 0);
+    EXPECT_EQ(Available(fds[0]), "");
+    ASSERT_EQ(console.Write(" and the rest\r\n", {}), 0);
+    EXPECT_EQ(Available(fds[0]), "\x1b[0;37;40mLOG-> half and the rest\r\n");
+  }
   ::close(fds[0]);
-  signal(SIGPIPE, SIG_IGN);
-  StreamConsole console(StreamConsole::Mode::kPlain, fds[1]);
-  EXPECT_EQ(console.Write("line\r\n", {}), 101);
-  EXPECT_EQ(console.Write("more", {}), 101);
   ::close(fds[1]);
 }
 

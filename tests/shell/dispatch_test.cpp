@@ -64,6 +64,21 @@ TEST_F(DispatchTest, AllPassesThenTheSizeCheckAgain) {
   EXPECT_EQ(CallsFor({"-a"}), kAllPasses);
 }
 
+// Entries that also note, as "|", where the output of a pass is written.
+class PassEndEntries : public RecordingEntries {
+ public:
+  void EndOfPass() override { calls.push_back("|"); }
+};
+
+TEST_F(DispatchTest, TheWaitingOutputIsWrittenAfterEveryPassButNotAfterTheLogIsOpened) {
+  ToolRun run(dir_);
+  PassEndEntries entries;
+  ASSERT_EQ(run.Run({"-Orepair.log", "-E", "-A"}, &entries), 0);
+  EXPECT_EQ(entries.calls, (Calls{"O:repair.log", "B", "|", "C:1", "|", "D", "|", "E", "|", "T",
+                                  "|", "N", "|", "S", "|", "P", "|", "L", "|", "F", "|", "E",
+                                  "|"}));
+}
+
 TEST_F(DispatchTest, SubstringRule) {
   struct Case {
     std::vector<std::string> arguments;
