@@ -14,6 +14,7 @@ void AdjustReals(PassContext& context) {
   log.LogLine("Global Reals adjustment in progress, any real amount exceeding");
   log.LogLine("5 billion will be reset.  Negative credit amounts will also be");
   log.LogLine("reset as well.");
+  context.mends.StartJob("-E");
 
   // The records are read in file order, each read going on where the last
   // read or write ended; a write of record i leaves the file at record i + 1.
@@ -23,6 +24,7 @@ void AdjustReals(PassContext& context) {
     file.ReadNextRecord(record.bytes);
     if (!IsOutsideZeroTo(record.Get(kRealsRegister), kReal48FiveBillion)) continue;
     record.Set(kRealsRegister, kReal48Zero);
+    context.mends.Add();
     log.LogLine("Reals register cleared for record#" +
                 NumberText(static_cast<std::int16_t>(i)));
     file.Write(i, record);

@@ -5,7 +5,7 @@
 
 namespace kv {
 
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout) {
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout, MendTally& mends) {
   if (!files.Exists(layout)) {
     RecordFile created = files.Create(layout.temporary_name, layout.record_size);
     const std::vector<std::uint8_t> blank(layout.record_size, 0);
@@ -14,6 +14,7 @@ RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout) {
     }
     created.Close();
     files.Replace(layout.temporary_name, layout.name);
+    mends.Add();
   }
   return files.Open(layout);
 }

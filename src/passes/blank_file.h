@@ -7,13 +7,15 @@
 
 #include "database/game_files.h"
 #include "database/record_file.h"
+#include "passes/mend_tally.h"
 
 namespace kv {
 
 // Opens `layout`'s file for update; when it does not exist, first writes
 // `layout.record_count` blank records into `layout.temporary_name`, flushes
-// it to disk and renames it to `layout.name`. A failure throws RunTimeError.
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout);
+// it to disk and renames it to `layout.name`, one mend. A failure throws
+// RunTimeError.
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout, MendTally& mends);
 
 }  // namespace kv
 

@@ -95,6 +95,7 @@ void CheckFileSize(const SizedFile& sized, PassContext& context) {
   if (measured == layout.ExpectedSize()) {
     log.LogLine(sized.correct_size);
   } else if (measured < layout.ExpectedSize()) {
+    // Reported, but no mend: nothing brings the lost records back.
     log.LogLine(kSeparator);
     for (const char* line : sized.truncated) log.LogLine(line);
     log.LogLine(kSeparator);
@@ -104,6 +105,7 @@ void CheckFileSize(const SizedFile& sized, PassContext& context) {
     log.LogLine(kWillBeTrimmed);
     log.LogLine(kSeparator);
     Trim(file, sized, context.files);
+    context.mends.Add();
   }
   file.Close();
 }
@@ -111,6 +113,7 @@ void CheckFileSize(const SizedFile& sized, PassContext& context) {
 }  // namespace
 
 void CheckFileSizes(PassContext& context) {
+  context.mends.StartJob("-B");
   for (const SizedFile& sized : kSizedFiles) CheckFileSize(sized, context);
 }
 

@@ -11,6 +11,7 @@ void DiscardErrantPointers(PassContext& context) {
   RecordFile file = context.files.Open(kMainFile);
   log.LogLine(kSeparator);
   log.LogLine("Discard errant pointers that cause an EOF condition (error 100)");
+  context.mends.StartJob("-D");
 
   SectorRecord sector;
   file.ReadAhead(SectorIndex(1), SectorIndex(kSectorCount));
@@ -21,6 +22,7 @@ void DiscardErrantPointers(PassContext& context) {
       log.LogLine("Invalid port #" + NumberText(port) + " in sector " +
                   NumberText(static_cast<std::int16_t>(s)));
       sector.Set(SectorRecord::Port_Number, 0);
+      context.mends.Add();
     }
     file.Write(SectorIndex(s), sector);  // every sector, changed or not
   }

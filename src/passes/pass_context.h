@@ -1,11 +1,13 @@
 // What every pass works with: the game's files (and TodayDay), the report
-// lines, and the screen for the few lines that are not reports.
+// lines, the screen for the few lines that are not reports, and the count of
+// what the run mended.
 #ifndef KVMEDIC_PASSES_PASS_CONTEXT_H_
 #define KVMEDIC_PASSES_PASS_CONTEXT_H_
 
 #include "database/game_files.h"
 #include "output/log.h"
 #include "output/screen.h"
+#include "passes/mend_tally.h"
 
 namespace kv {
 
@@ -13,6 +15,7 @@ struct PassContext {
   GameFiles& files;
   Log& log;
   Screen& screen;
+  MendTally mends{};
 };
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include "database/record.h"
 #include "database/text_field.h"
 #include "output/log.h"
+#include "passes/mend_tally.h"
 
 namespace kv {
 
@@ -81,12 +82,14 @@ inline void ReportFix(const FieldCheck& check, const std::string& number, Log& l
 }
 
 // Walks `checks` in order over `record`, each row seeing the values the rows
-// before it left, and reports every fix.
+// before it left, and reports every fix; each fix, silent or not, is a mend.
 template <std::size_t N>
 void ApplyFieldChecks(std::span<const FieldCheck> checks, Record<N>& record,
-                      const std::string& number, Log& log) {
+                      const std::string& number, Log& log, MendTally& mends) {
   for (const FieldCheck& check : checks) {
-    if (ApplyFieldCheck(check, record)) ReportFix(check, number, log);
+    if (!ApplyFieldCheck(check, record)) continue;
+    mends.Add();
+    ReportFix(check, number, log);
   }
 }
 

@@ -1,7 +1,9 @@
 // -T: rebuilds all 400 ports. The four fixed ports get their fixed contents;
 // every other port gets clean names, an age of 20 days, percentages in the
 // game's bands, a class that follows from their signs, limited amounts and
-// levels, and a cleared robbery mark. Only a cleaned name is reported.
+// levels, and a cleared robbery mark. Only a cleaned name is reported, but
+// every value that changes is a mend; the age is upkeep, not one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,6 +14,7 @@
 #include "database/game_files.h"
 #include "database/port_record.h"
 #include "database/text_field.h"
+#include "passes/mend_tally.h"
 #include "passes/passes.h"
 
 namespace kv {
@@ -109,56 +112,65 @@ std::int16_t ClassOf(const PortRecord& port) {
 }
 
 // Stores `text` in a text field: the new length byte and characters; the
-// filler behind them keeps its bytes.
-void SetText(std::span<std::uint8_t> field, std::string_view text) {
+// filler behind them keeps its bytes. A text that differs is a mend.
+void SetText(std::span<std::uint8_t> field, std::string_view text, MendTally& mends) {
+  const bool same = field[0] == text.size() &&
+                    std::equal(text.begin(), text.end(), field.begin() + 1,
+                               [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+  if (same) return;
   field[0] = static_cast<std::uint8_t>(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     field[1 + i] = static_cast<std::uint8_t>(text[i]);
   }
+  mends.Add();
 }
 
-void SetProducts(PortRecord& port, Int16ArrayField field, const ProductValues& values) {
-  for (std::size_t i = 0; i < field.count; ++i) port.Set(field[i], values.value[i]);
+void SetProducts(PortRecord& port, Int16ArrayField field, const ProductValues& values,
+                 MendTally& mends) {
+  for (std::size_t i = 0; i < field.count; ++i) mends.Replace(port, field[i], values.value[i]);
 }
 
-void RebuildFixedPort(PortRecord& port, const FixedPort& fixed, DayNumber today) {
-  SetText(port.Text(PortRecord::Port_Name), fixed.name);
-  port.Set(PortRecord::Port_Class, fixed.port_class);
+void RebuildFixedPort(PortRecord& port, const FixedPort& fixed, DayNumber today,
+                      MendTally& mends) {
+  SetText(port.Text(PortRecord::Port_Name), fixed.name, mends);
+  mends.Replace(port, PortRecord::Port_Class, fixed.port_class);
   port.Set(PortRecord::Update_Day, DaysAfter(today, -kPortAge));
-  if (fixed.sets_aux_3) port.Set(PortRecord::Aux_3, kFixedAux3);
+  if (fixed.sets_aux_3) mends.Replace(port, PortRecord::Aux_3, kFixedAux3);
   if (fixed.stock != nullptr) {
-    SetProducts(port, PortRecord::Product_Amount, fixed.stock->amount);
-    SetProducts(port, PortRecord::Product_Level, fixed.stock->level);
-    SetProducts(port, PortRecord::Product_Percent, fixed.stock->percent);
+    SetProducts(port, PortRecord::Product_Amount, fixed.stock->amount, mends);
+    SetProducts(port, PortRecord::Product_Level, fixed.stock->level, mends);
+    SetProducts(port, PortRecord::Product_Percent, fixed.stock->percent, mends);
   }
 }
 
 // The steps for ports 5 to 400, in order; each cleaned name is reported.
-void RebuildPort(PortRecord& port, int number, DayNumber today, Log& log) {
+void RebuildPort(PortRecord& port, int number, DayNumber today, Log& log, MendTally& mends) {
   const std::string suffix = NumberText(static_cast<std::int16_t>(number));
   if (MendTextField(port.Text(PortRecord::Port_Name), kPortNameLimit)) {
+    mends.Add();
     log.LogLine("Portname cleaned for port#" + suffix);
   }
   if (MendTextField(port.Text(PortRecord::Last_Docked_Name), kPortNameLimit)) {
+    mends.Add();
     log.LogLine("Last docked name cleaned for port#" + suffix);
   }
   port.Set(PortRecord::Update_Day, DaysAfter(today, -kPortAge));
   for (std::size_t i = 0; i < PortRecord::Product_Percent.count; ++i) {
     Int16Field percent = PortRecord::Product_Percent[i];
-    port.Set(percent, BandPercent(port.Get(percent)));
+    mends.Replace(port, percent, BandPercent(port.Get(percent)));
   }
-  port.Set(PortRecord::Port_Class, ClassOf(port));
-  port.Set(PortRecord::Aux_1, 1);
-  port.Set(PortRecord::Aux_2, 1);
-  port.Set(PortRecord::Aux_4, 1);
+  mends.Replace(port, PortRecord::Port_Class, ClassOf(port));
+  for (Int16Field game_field : {PortRecord::Aux_1, PortRecord::Aux_2, PortRecord::Aux_4}) {
+    mends.Replace(port, game_field, std::int16_t{1});
+  }
   for (const ProductLimit& limit : kProductLimits) {
     for (std::size_t i = 0; i < limit.field.count; ++i) {
       std::int16_t value = port.Get(limit.field[i]);
-      if (value < limit.low) port.Set(limit.field[i], limit.below_low);
-      if (value > limit.high) port.Set(limit.field[i], limit.high);
+      if (value < limit.low) mends.Replace(port, limit.field[i], limit.below_low);
+      if (value > limit.high) mends.Replace(port, limit.field[i], limit.high);
     }
   }
-  port.Set(PortRecord::Last_Robbed, 0);
+  mends.Replace(port, PortRecord::Last_Robbed, std::int16_t{0});
 }
 
 }  // namespace
@@ -171,6 +183,7 @@ void RebalancePorts(PassContext& context) {
   context.log.LogLine("constructed as well.  Last_Robbed will be cleared.  Overrun name");
   context.log.LogLine("strings will be truncated to 40 characters.");
 
+  context.mends.StartJob("-T");
   const DayNumber today = context.files.TodayDay();
   file.ReadAhead(kLastSectorIndex + 1, kLastPortIndex);
   for (int number = 1; number <= kPortCount; ++number) {
@@ -178,9 +191,9 @@ void RebalancePorts(PassContext& context) {
     PortRecord port;
     file.Read(index, port);
     if (number <= kFixedPortCount) {
-      RebuildFixedPort(port, kFixedPorts[number - 1], today);
+      RebuildFixedPort(port, kFixedPorts[number - 1], today, context.mends);
     } else {
-      RebuildPort(port, number, today, context.log);
+      RebuildPort(port, number, today, context.log, context.mends);
     }
     file.Write(index, port);
   }

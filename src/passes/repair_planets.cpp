@@ -49,6 +49,7 @@ void RepairPlanets(PassContext& context) {
   context.log.LogLine("Planet reconstruction in process.  Invalid pointers will be dropped");
   context.log.LogLine("Limit restrictions will reset overflows to zero.  Invalid");
   context.log.LogLine("construction will be reset.  Ozone levels will be repaired. :)");
+  context.mends.StartJob("-N");
 
   file.ReadAhead(kLastPortIndex + 1, kLastPlanetIndex);
   for (int number = 1; number <= kPlanetCount; ++number) {
@@ -56,7 +57,7 @@ void RepairPlanets(PassContext& context) {
     PlanetRecord planet;
     file.Read(index, planet);
     ApplyFieldChecks(kPlanetChecks, planet, NumberText(static_cast<std::int16_t>(number)),
-                     context.log);
+                     context.log, context.mends);
     file.Write(index, planet);
   }
 

@@ -1,7 +1,7 @@
 // -P: brings every field of the 150 players and of their ships back within
 // the limits the game expects. The checks run in a fixed order, each on what
-// the checks before it left; all but three silent ones are reported. Every
-// player and every ship is written back.
+// the checks before it left; all but three silent ones are reported, and each
+// fix is a mend. Every player and every ship is written back.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -12,6 +12,7 @@
 #include "database/real48.h"
 #include "database/ship_record.h"
 #include "database/text_field.h"
+#include "passes/mend_tally.h"
 #include "passes/passes.h"
 #include "passes/range_check.h"
 
@@ -94,14 +95,16 @@ bool IsValidKilledBy(std::int16_t value) {
          (value >= kKilledByLowest && value <= kKilledByHighest);
 }
 
-// The fixes of one player, each reported with the player's record index.
+// The fixes of one player, each reported with the player's record index and
+// counted as a mend.
 class PlayerRepair {
  public:
-  PlayerRepair(Player& player, Ship& ship, int k, GameFiles& files, Log& log)
+  PlayerRepair(Player& player, Ship& ship, int k, PassContext& context)
       : player_(player),
         ship_(ship),
-        files_(files),
-        log_(log),
+        files_(context.files),
+        log_(context.log),
+        mends_(context.mends),
         number_(NumberText(static_cast<std::int16_t>(k))) {}
 
   void Run() {
@@ -144,14 +147,19 @@ class PlayerRepair {
   }
 
  private:
-  void Report(const char* message) { log_.LogLine(message + number_); }
+  void Report(const char* message) {
+    mends_.Add();
+    log_.LogLine(message + number_);
+  }
 
   template <std::size_t N>
   void Apply(const PlayerCheck (&checks)[N]) {
     for (const PlayerCheck& row : checks) {
       bool fixed = row.on_ship ? ApplyRangeCheck(row.check, ship_)
                                : ApplyRangeCheck(row.check, player_);
-      if (fixed) ReportFix(row.check, number_, log_);
+      if (!fixed) continue;
+      mends_.Add();
+      ReportFix(row.check, number_, log_);
     }
   }
 
@@ -184,14 +192,14 @@ class PlayerRepair {
   // the 16-bit limit overflow a 16-bit sum.
   void FitCargoIntoHolds() {
     for (Int16Field amount : Player::Cargo) {
-      if (player_.Get(amount) < 0) player_.Set(amount, 0);
+      if (player_.Get(amount) < 0) mends_.Replace(player_, amount, std::int16_t{0});
     }
     int excess = -int{player_.Get(Player::Holds)};
     for (Int16Field amount : Player::Cargo) excess += player_.Get(amount);
     for (Int16Field amount : Player::Cargo) {
       if (excess <= 0) break;
       int taken = std::min(excess, int{player_.Get(amount)});
-      player_.Set(amount, static_cast<std::int16_t>(player_.Get(amount) - taken));
+      mends_.Replace(player_, amount, static_cast<std::int16_t>(player_.Get(amount) - taken));
       excess -= taken;
     }
   }
@@ -200,6 +208,7 @@ class PlayerRepair {
   Ship& ship_;
   GameFiles& files_;
   Log& log_;
+  MendTally& mends_;
   const std::string number_;
 };
 
@@ -212,6 +221,7 @@ void RepairPlayers(PassContext& context) {
   log.LogLine(kSeparator);
   log.LogLine("Player reconstruction in process.  Invalid pointers will be dropped");
 
+  context.mends.StartJob("-P");
   main_file.ReadAhead(kFirstPlayerIndex, kLastPlayerIndex);
   ships.ReadAhead(kFirstPlayerIndex, kLastPlayerIndex);
   Player player;
@@ -219,7 +229,7 @@ void RepairPlayers(PassContext& context) {
   for (int k = kFirstPlayerIndex; k <= kLastPlayerIndex; ++k) {
     main_file.Read(k, player);
     ships.Read(k, ship);
-    PlayerRepair(player, ship, k, context.files, log).Run();
+    PlayerRepair(player, ship, k, context).Run();
     // Both records go back for every player, changed or not.
     ships.Write(k, ship);
     main_file.Write(k, player);

@@ -1,7 +1,8 @@
 // -S: brings every field of the 1000 sectors back into its valid range. The
 // steps run in a fixed order, each on what the steps before it left, and every
-// fix but the dropping of lanes off the map is reported. Every sector is
-// written back.
+// fix but the dropping of lanes off the map and the sorting is reported; each
+// fix is a mend. Every sector is written back.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "database/calendar.h"
 #include "database/sector_record.h"
 #include "database/text_field.h"
+#include "passes/mend_tally.h"
 #include "passes/passes.h"
 
 namespace kv {
@@ -18,12 +20,40 @@ namespace {
 
 using WarpLanes = std::array<std::int16_t, SectorRecord::Warp_Lanes.count>;
 
-// Empties every slot that leads to no sector of the map; this is the one fix
-// of the pass that is not reported.
-void DropLanesOffTheMap(WarpLanes& lanes) {
+// Empties every slot that leads to no sector of the map, without a report;
+// returns the number of slots emptied.
+int DropLanesOffTheMap(WarpLanes& lanes) {
+  int dropped = 0;
   for (std::int16_t& lane : lanes) {
-    if (!IsWarpLaneOnMap(lane)) lane = 0;
+    if (IsWarpLaneOnMap(lane)) continue;
+    lane = 0;
+    ++dropped;
   }
+  return dropped;
+}
+
+// Whether the sort below moves a lane for a reason of its own: the game keeps
+// its lanes ascending with the empty slots last, so a lane below the one
+// before it, or behind an empty slot, is out of order. Lanes off the map and
+// repeats are fixes of their own and do not count here.
+bool IsOutOfOrder(const WarpLanes& lanes) {
+  bool empty_slot_seen = false;
+  std::int16_t last = 0;
+  for (std::size_t i = 0; i < lanes.size(); ++i) {
+    const std::int16_t lane = lanes[i];
+    if (!IsWarpLaneOnMap(lane)) continue;
+    if (lane == 0) {
+      empty_slot_seen = true;
+      continue;
+    }
+    if (std::find(lanes.begin(), lanes.begin() + static_cast<std::ptrdiff_t>(i), lane) !=
+        lanes.begin() + static_cast<std::ptrdiff_t>(i)) {
+      continue;  // a repeat
+    }
+    if (empty_slot_seen || lane < last) return true;
+    last = lane;
+  }
+  return false;
 }
 
 // Puts the distinct sector numbers first, in ascending order, and empties
@@ -45,21 +75,27 @@ int SortWarpLanes(WarpLanes& lanes) {
   return repeats;
 }
 
-void RepairSector(SectorRecord& sector, const std::string& s, Log& log) {
+// One sector's fixes; each is counted in `mends` as it is made.
+void RepairSector(SectorRecord& sector, const std::string& s, Log& log, MendTally& mends) {
+  auto report = [&](const std::string& line) {
+    mends.Add();
+    log.LogLine(line);
+  };
   if (MendTextField(sector.Text(SectorRecord::Nebula_Name), kSectorTextLimit)) {
-    log.LogLine("Nebulae name cleaned in sector " + s);
+    report("Nebulae name cleaned in sector " + s);
   }
   if (MendTextField(sector.Text(SectorRecord::Beacon), kSectorTextLimit)) {
-    log.LogLine("Beacon cleaned in sector " + s);
+    report("Beacon cleaned in sector " + s);
   }
 
   WarpLanes lanes;
   for (std::size_t i = 0; i < lanes.size(); ++i) {
     lanes[i] = sector.Get(SectorRecord::Warp_Lanes[i]);
   }
-  DropLanesOffTheMap(lanes);
+  if (IsOutOfOrder(lanes)) mends.Add();
+  mends.Add(DropLanesOffTheMap(lanes));
   for (int n = SortWarpLanes(lanes); n > 0; --n) {
-    log.LogLine("Duplicate warp-lane removed in sector " + s);
+    report("Duplicate warp-lane removed in sector " + s);
   }
   for (std::size_t i = 0; i < lanes.size(); ++i) {
     sector.Set(SectorRecord::Warp_Lanes[i], lanes[i]);
@@ -67,7 +103,7 @@ void RepairSector(SectorRecord& sector, const std::string& s, Log& log) {
 
   std::int16_t port = sector.Get(SectorRecord::Port_Number);
   if (!IsPortNumberInTable(port)) {
-    log.LogLine("Cleared invalid port #" + NumberText(port) + " in sector " + s);
+    report("Cleared invalid port #" + NumberText(port) + " in sector " + s);
     sector.Set(SectorRecord::Port_Number, 0);
   }
 
@@ -75,33 +111,33 @@ void RepairSector(SectorRecord& sector, const std::string& s, Log& log) {
   if (sector.Get(SectorRecord::Fighters) < 0) {
     sector.Set(SectorRecord::Fighters, 0);
     sector.Set(SectorRecord::Fighter_Owner, 0);
-    log.LogLine("Cleared negative number of Fighters in sector " + s);
+    report("Cleared negative number of Fighters in sector " + s);
   }
   if (!IsValidOwnerCode(sector.Get(SectorRecord::Fighter_Owner))) {
     sector.Set(SectorRecord::Fighter_Owner, 0);
-    log.LogLine("Cleared invalid Fighter Owner pointer, sector " + s);
+    report("Cleared invalid Fighter Owner pointer, sector " + s);
   }
   std::int16_t mode = sector.Get(SectorRecord::Fighter_Mode);
   if (mode < 0 || mode > kHighestFighterMode) {
     sector.Set(SectorRecord::Fighter_Mode, 0);
-    log.LogLine("Cleared invalid Fighter mode pointer in sector " + s);
+    report("Cleared invalid Fighter mode pointer in sector " + s);
   }
 
   // The sign bit alone decides: a negative zero is cleared too.
   if (sector.Get(SectorRecord::Toll_Credits).SignBit()) {
     sector.Set(SectorRecord::Toll_Credits, kReal48Zero);
-    log.LogLine("Negative Toll Credits cleaned from sector " + s);
+    report("Negative Toll Credits cleaned from sector " + s);
   }
 
   // Unlike the fighters, the mines keep their owner here; the owner's own
   // check follows.
   if (sector.Get(SectorRecord::Mines) < 0) {
     sector.Set(SectorRecord::Mines, 0);
-    log.LogLine("Cleared negative number of mines from sector " + s);
+    report("Cleared negative number of mines from sector " + s);
   }
   if (!IsValidOwnerCode(sector.Get(SectorRecord::Mine_Owner))) {
     sector.Set(SectorRecord::Mine_Owner, 0);
-    log.LogLine("Cleared invalid Mine Owner pointer, sector " + s);
+    report("Cleared invalid Mine Owner pointer, sector " + s);
   }
 }
 
@@ -115,11 +151,12 @@ void RepairSectors(PassContext& context) {
   log.LogLine("Garbage Nebulae names and beacons will be cleaned. Warp-lanes sorted.");
   log.LogLine("Control fields for mines and fighters repaired. And More.");
 
+  context.mends.StartJob("-S");
   SectorRecord sector;
   file.ReadAhead(SectorIndex(1), SectorIndex(kSectorCount));
   for (int s = 1; s <= kSectorCount; ++s) {
     file.Read(SectorIndex(s), sector);
-    RepairSector(sector, NumberText(static_cast<std::int16_t>(s)), log);
+    RepairSector(sector, NumberText(static_cast<std::int16_t>(s)), log, context.mends);
     file.Write(SectorIndex(s), sector);  // every sector, changed or not
   }
 

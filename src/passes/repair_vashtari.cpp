@@ -31,9 +31,11 @@ constexpr FieldCheck kVashtariChecks[] = {
     RangeCheck{VashtariRecord::Destination, 0, 1000, 0, "Invalid Vashtari destination cleared for Vashtari #"},
 };
 
-void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
-  ApplyFieldChecks(kVashtariChecks, vashtari, NumberText(static_cast<std::int16_t>(number)), log);
-  // Nothing reads these words; they are cleared without a line.
+void RepairVashtariRecord(VashtariRecord& vashtari, int number, PassContext& context) {
+  ApplyFieldChecks(kVashtariChecks, vashtari, NumberText(static_cast<std::int16_t>(number)),
+                   context.log, context.mends);
+  // Nothing reads these words; they are cleared without a line. The game
+  // leaves values there, so clearing them is upkeep, not a mend.
   for (std::size_t i = 0; i < VashtariRecord::Cleared_Words.count; ++i) {
     vashtari.Set(VashtariRecord::Cleared_Words[i], 0);
   }
@@ -42,7 +44,8 @@ void RepairVashtariRecord(VashtariRecord& vashtari, int number, Log& log) {
 }  // namespace
 
 void RepairVashtari(PassContext& context) {
-  RecordFile file = OpenCreatingBlank(context.files, kVashtariFile);
+  context.mends.StartJob("-F");
+  RecordFile file = OpenCreatingBlank(context.files, kVashtariFile, context.mends);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Vashtari regeneration and repair in progress, home base will NOT");
   context.log.LogLine("be reclaimed if its been taken.");
@@ -51,7 +54,7 @@ void RepairVashtari(PassContext& context) {
   for (int number = 1; number <= kLastVashtari; ++number) {
     VashtariRecord vashtari;
     file.Read(number, vashtari);
-    RepairVashtariRecord(vashtari, number, context.log);
+    RepairVashtariRecord(vashtari, number, context);
     file.Write(number, vashtari);
   }
 

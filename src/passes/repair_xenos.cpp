@@ -40,7 +40,8 @@ constexpr FieldCheck kAlienChecks[] = {
 }  // namespace
 
 void RepairXenos(PassContext& context) {
-  RecordFile file = OpenCreatingBlank(context.files, kXenosFile);
+  context.mends.StartJob("-L");
+  RecordFile file = OpenCreatingBlank(context.files, kXenosFile, context.mends);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Xenos regeneration and repair in progress");
 
@@ -49,7 +50,7 @@ void RepairXenos(PassContext& context) {
     XenosRecord alien;
     file.Read(number, alien);
     ApplyFieldChecks(kAlienChecks, alien, NumberText(static_cast<std::int16_t>(number)),
-                     context.log);
+                     context.log, context.mends);
     file.Write(number, alien);
   }
 

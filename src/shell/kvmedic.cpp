@@ -1,6 +1,5 @@
 #include "shell/kvmedic.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "database/game_files.h"
@@ -20,22 +19,16 @@ namespace kv {
 
 namespace {
 
-// The game's data files: what -K backs up and what -R's exit code is about.
+// The game's data files: what -K backs up.
 std::vector<std::string> DataFileNames() {
   std::vector<std::string> names;
   for (const DataFileSpec* layout : kDataFiles) names.emplace_back(layout->name);
   return names;
 }
 
-// Exit code of a report-only run: 1 when the run would have changed a data file.
-int ReportOnlyExitCode(ReportOnlyFileSystem& files) {
-  std::vector<std::string> changed;
-  ThrowIfFailed(files.ChangedFiles(&changed));
-  return std::any_of(changed.begin(), changed.end(),
-                     [](const std::string& name) { return IsDataFileName(name); })
-             ? 1
-             : 0;
-}
+// Exit code of a report-only run: 1 when a run without -R would mend
+// something, so that a sound game gives 0 on any day.
+int ReportOnlyExitCode(const MendTally& mends) { return mends.Total() > 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -82,7 +75,8 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     int exit_code = 0;
     if (report_only) {
       log.LogLine("Report only: no file was changed.");
-      exit_code = ReportOnlyExitCode(*report_only);
+      log.LogLine(context.mends.Summary());
+      exit_code = ReportOnlyExitCode(context.mends);
     }
     log.Close();
     screen.Flush();

@@ -70,9 +70,13 @@ TEST(ReportOnly, ShowsTheSameReportLinesAndChangesNoFile) {
   ToolRun run(dir);
   EXPECT_EQ(run.Run({"-R", "-A"}), 1);
 
+  // The same lines, then the closing line and the count of what was found.
   std::vector<std::string> expected = normal.ReportLines();
   expected.push_back("Report only: no file was changed.");
-  EXPECT_EQ(run.ReportLines(), expected);
+  std::vector<std::string> lines = run.ReportLines();
+  ASSERT_EQ(lines.size(), expected.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), expected);
+  EXPECT_EQ(lines.back().rfind("Mends found: ", 0), 0u) << lines.back();
   auto after = StateOf(dir);
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [name, state] : before) {
@@ -91,7 +95,9 @@ TEST(ReportOnly, WritesTheLogAndExitsZeroWhenNothingWouldChange) {
   EXPECT_EQ(again.Run({"-R", "-P", "-Ocheck.log"}), 0);
   Bytes bytes = dir.ReadFile("check.log");
   std::string log(bytes.begin(), bytes.end());
-  EXPECT_NE(log.find("LOG-> Report only: no file was changed.\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("LOG-> Report only: no file was changed.\r\nLOG-> Mends found: none\r\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST(ReportOnly, GrownFileIsReportedButKeepsItsSize) {
@@ -117,7 +123,7 @@ TEST(ReportOnly, MissingTraderFilesAreMendedInMemoryOnly) {
   dir.Remove("XENOS.DAT");
   ToolRun run(dir);
   EXPECT_EQ(run.Run({"-R", "-F", "-L"}), 1);
-  EXPECT_EQ(run.ReportLines().back(), "Report only: no file was changed.");
+  EXPECT_EQ(run.ReportLines().back(), "Mends found: 2 (-F 1, -L 1)");
   EXPECT_FALSE(dir.Exists("VASHTARI.DAT"));
   EXPECT_FALSE(dir.Exists("XENOS.DAT"));
 }
