@@ -35,7 +35,7 @@ int Log::WriteWaiting() {
   return kNoError;
 }
 
-void Log::Flush() { ThrowIfFailed(WriteWaiting()); }
+void Log::Flush() { ThrowIfFailed(WriteWaiting(), "writing", name_); }
 
 void Log::LogLine(std::string_view text) {
   std::string line(kScreenPrefix);
@@ -52,6 +52,7 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
                   const std::string& time_text) {
   if (file_) Close();
   log_open_ = true;
+  name_ = name;
   int error = kNoError;
   end_ = 0;
   if (file_system_.Exists(name)) {
@@ -79,8 +80,8 @@ void Log::Close() {
   Flush();
   std::unique_ptr<File> file = std::move(file_);
   log_open_ = false;
-  ThrowIfFailed(file->Sync());
-  ThrowIfFailed(file->Close());
+  ThrowIfFailed(file->Sync(), "flushing", name_);
+  ThrowIfFailed(file->Close(), "closing", name_);
 }
 
 }  // namespace kv

@@ -55,6 +55,7 @@ class Log {
   Screen& screen_;
   FileSystem& file_system_;
   std::unique_ptr<File> file_;
+  std::string name_;  // for the error line
   std::uint64_t end_ = 0;  // where the next line goes: after the last whole one
   std::string waiting_;    // whole lines, each with its CR LF
   int failed_ = 0;         // the error of a failed write, from then on

@@ -49,6 +49,10 @@ const CodeEffect& EffectOf(char code) {
 constexpr TextAttribute kAttentionFirst{4, 7, true};
 constexpr TextAttribute kAttentionSecond{7, 4, true};
 
+void ThrowIfScreenFailed(int code) {
+  if (code != kNoError) throw RunTimeError{code, "writing to the screen"};
+}
+
 }  // namespace
 
 Screen::Screen(Console& console) : console_(console) {}
@@ -61,7 +65,7 @@ TextAttribute Screen::Attribute() const {
 
 void Screen::Emit(std::string_view chars) {
   if (chars.empty()) return;
-  ThrowIfFailed(console_.Write(chars, Attribute()));
+  ThrowIfScreenFailed(console_.Write(chars, Attribute()));
 }
 
 void Screen::ApplyCode(char code) {
@@ -77,8 +81,8 @@ void Screen::ApplyCode(char code) {
       break;
     case 'Z': {
       const char block[] = {kFullBlock};
-      ThrowIfFailed(console_.Write({block, 1}, kAttentionFirst));
-      ThrowIfFailed(console_.Write({block, 1}, kAttentionSecond));
+      ThrowIfScreenFailed(console_.Write({block, 1}, kAttentionFirst));
+      ThrowIfScreenFailed(console_.Write({block, 1}, kAttentionSecond));
       break;
     }
     default:
@@ -119,12 +123,12 @@ void Screen::ShowLine(std::string_view text) {
 void Screen::ShowNewLine() { ShowText("\r\n"); }
 
 void Screen::ClearScreen() {
-  ThrowIfFailed(console_.Clear(Attribute()));
+  ThrowIfScreenFailed(console_.Clear(Attribute()));
 }
 
 void Screen::ShowPlain(std::string_view text) { Emit(text); }
 
-void Screen::Flush() { ThrowIfFailed(console_.Flush()); }
+void Screen::Flush() { ThrowIfScreenFailed(console_.Flush()); }
 
 void Screen::SetWhiteOnBlack() {
   fore_colour_ = 15;

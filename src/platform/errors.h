@@ -4,6 +4,10 @@
 #ifndef KVMEDIC_PLATFORM_ERRORS_H_
 #define KVMEDIC_PLATFORM_ERRORS_H_
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace kv {
 
 // The tool's error numbers: what ErrorExit reports and the process returns.
@@ -21,15 +25,74 @@ enum ErrorNumber : int {
 // and it becomes the exit code.
 struct RunTimeError {
   int code;
+  // What failed, for the line "While " + action after ErrorExit's lines: an
+  // operation and what it was on ("writing XENOS.DAT", "writing to the
+  // screen"), then ": " and the system's words for the cause where there are
+  // any ("writing XENOS.DAT: No space left on device"). Empty: no such line.
+  std::string action = std::string();
 };
 
 // The tool's own stops with exit code 0, after their own screen lines
 // (start-up without KVDATA.DAT, the size check's open failure).
-struct EarlyStop {};
+struct EarlyStop {
+  // When the file is there but could not be opened (an I/O error, no free
+  // handle, access denied), what failed, as RunTimeError's action, so that
+  // the operator does not look for a missing file; empty for a missing file.
+  std::string cause = std::string();
+};
 
-// Throws RunTimeError when `code` is not kNoError.
+// What the file system noted of the last failure of a file operation, at the
+// lowest layer that saw it: the number it returned, the operation and name
+// ("creating kvmedic-backup/20261223-132956"; empty when only the caller
+// knows what it was doing) and the system's words. Like errno, it is read
+// by the caller right after the failing call (see NotingFileSystem).
+struct FailureNote {
+  int code = kNoError;
+  std::string action;
+  std::string words;
+};
+
+// The note of this thread's last failure.
+inline FailureNote& LastFailureNote() {
+  thread_local FailureNote note;
+  return note;
+}
+
+// The error for `code`, returned by the file operation that the caller knows
+// as `operation` on `name` ("writing", "XENOS.DAT"). The file system's note
+// of the failure names it better where it holds this failure: the lowest
+// layer knows which file really failed (a backup's, when a data file's write
+// fails because its backup could not be made) and the system's words for
+// why. Takes the note.
+inline RunTimeError FileError(int code, std::string_view operation, std::string_view name) {
+  FailureNote note = std::exchange(LastFailureNote(), FailureNote{});
+  std::string action;
+  if (note.code == code && !note.action.empty()) {
+    action = std::move(note.action);
+  } else if (!operation.empty()) {
+    action.append(operation).append(" ").append(name);
+  }
+  if (note.code == code && !note.words.empty() && !action.empty()) action += ": " + note.words;
+  return RunTimeError{code, std::move(action)};
+}
+
+// Throws FileError(code, operation, name) when `code` is not kNoError. The
+// words are put together only then, so that a call that succeeds costs
+// nothing more.
+inline void ThrowIfFailed(int code, std::string_view operation, std::string_view name) {
+  if (code != kNoError) throw FileError(code, operation, name);
+}
+
+// As above, where the caller has nothing to add to the file system's note.
 inline void ThrowIfFailed(int code) {
-  if (code != kNoError) throw RunTimeError{code};
+  if (code != kNoError) throw FileError(code, {}, {});
+}
+
+// The cause an EarlyStop carries for an open that failed with `code`: empty
+// when the file is not there, else what failed, as FileError says it.
+inline std::string StopCause(int code, std::string_view operation, std::string_view name) {
+  std::string action = FileError(code, operation, name).action;
+  return code == kFileNotFound ? std::string() : action;
 }
 
 }  // namespace kv

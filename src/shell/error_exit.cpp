@@ -21,7 +21,8 @@ const ErrorHint kHints[] = {
 
 }  // namespace
 
-int ErrorExit(int code, Console& console) {
+int ErrorExit(const RunTimeError& error, Console& console) {
+  const int code = error.code;
   console.WriteErrorLine("KVMedic has ended in error, the errorcode is " +
                          std::to_string(code));
   for (const ErrorHint& hint : kHints) {
@@ -30,7 +31,15 @@ int ErrorExit(int code, Console& console) {
       if (line != nullptr) console.WriteErrorLine(line);
     }
   }
+  ShowWhatFailed(error.action, console);
   return code;
+}
+
+void ShowWhatFailed(std::string_view action, Console& console) {
+  if (action.empty()) return;
+  std::string line = "While ";
+  line += action;
+  console.WriteErrorLine(line);
 }
 
 }  // namespace kv

@@ -65,12 +65,14 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
       screen.Flush();
       return 0;
     }
+    std::string stop_cause;
     try {
       EraseStatusFile(files);
       StartupLoad(context);
       ProcessCommandLine(parameters, screen, passes != nullptr ? *passes : game_passes);
-    } catch (const EarlyStop&) {
+    } catch (const EarlyStop& stop) {
       // The run's own stops end like a normal run, with exit code 0.
+      stop_cause = stop.cause;
     }
     int exit_code = 0;
     if (report_only) {
@@ -80,12 +82,13 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     }
     log.Close();
     screen.Flush();
+    ShowWhatFailed(stop_cause, platform.console);
     return exit_code;
   } catch (const RunTimeError& error) {
     // What was written stays written; the log keeps every line it was given.
     log.WriteWaiting();
     platform.console.Flush();
-    return ErrorExit(error.code, platform.console);
+    return ErrorExit(error, platform.console);
   }
 }
 

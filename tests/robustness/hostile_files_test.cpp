@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -269,12 +270,13 @@ TEST(HostileSurroundings, OutputThatCannotBeWrittenEndsWith101AndLosesNothing) {
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
-    Out out;  // where standard output goes
+    Out out;           // where standard output goes
+    const char* what;  // what the last error line names (the system's words may follow)
   };
   const Case cases[] = {
-      {"standard output on a full device", {"-A"}, Out::kFullDevice},
-      {"standard output a closed pipe", {"-A"}, Out::kClosedPipe},
-      {"the log on a full device", {"-O/dev/full", "-A"}, Out::kPipe},
+      {"standard output on a full device", {"-A"}, Out::kFullDevice, "writing to the screen\n"},
+      {"standard output a closed pipe", {"-A"}, Out::kClosedPipe, "writing to the screen\n"},
+      {"the log on a full device", {"-O/dev/full", "-A"}, Out::kPipe, "writing /dev/full"},
   };
   for (const Case& c : cases) {
     GameDir dir;
@@ -298,7 +300,9 @@ TEST(HostileSurroundings, OutputThatCannotBeWrittenEndsWith101AndLosesNothing) {
       errors = result.err;
     }
     EXPECT_EQ(exit_code, 101) << c.name;
-    EXPECT_EQ(errors, ErrorLine(101)) << c.name;
+    const std::string expected = ErrorLine(101) + "While " + c.what;
+    EXPECT_EQ(errors.substr(0, expected.size()), expected) << c.name;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << c.name << ": " << errors;
     // Nothing has been mended: the run ended at its first line of output, or,
     // for the log, before the first pass.
     for (const DataFileSpec* layout : kDataFiles) {

@@ -59,7 +59,9 @@ TEST(Binary, ClosedPipeEndsThroughTheErrorExitNotBySignal) {
   auto result = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kClosedPipe);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 101);
-  EXPECT_EQ(result.err, "KVMedic has ended in error, the errorcode is 101\n");
+  EXPECT_EQ(result.err,
+            "KVMedic has ended in error, the errorcode is 101\n"
+            "While writing to the screen\n");
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST(UnderWine, AClosedPipeIsAWriteError) {
   dir.WriteBlankGame();
   auto windows = RunUnderWine(dir.path(), {"-A"}, Output::kClosedPipe);
   EXPECT_EQ(windows.exit_code, 101);
-  EXPECT_EQ(windows.err, "KVMedic has ended in error, the errorcode is 101\r\n");
+  EXPECT_EQ(windows.err,
+            "KVMedic has ended in error, the errorcode is 101\r\n"
+            "While writing to the screen\r\n");
 }
 
 }  // namespace
