@@ -42,6 +42,7 @@ const char* const kUsageLines[] = {
     "~1  -~0E~1   Invalid Reals (err 20x)      -~0F~1   Repair Vashtari",
     "~1  -~0Ofilename~1 Write log: filename    -~0L~1   Repair Xenos",
     "~1  -~0R~1   Report only, change nothing  -~0K~1   Keep backups first",
+    "~1  -~0H~1   Help: this usage screen",
 };
 
 }  // namespace

@@ -147,6 +147,26 @@ TEST(Docs, DescribeEverySwitchOfTheUsageScreen) {
   }
 }
 
+TEST(Docs, UsageScreenListsEverySwitchTheManualDescribes) {
+  std::set<std::string> on_screen;
+  const std::regex kSwitch("-([A-Z])");
+  for (const std::string& line : UsageScreen()) {
+    for (std::sregex_iterator it(line.begin(), line.end(), kSwitch), end; it != end; ++it) {
+      on_screen.insert(it->str());
+    }
+  }
+  int described = 0;
+  const std::regex kEntry("^(-[A-Z])[a-z]*  ");  // "-H  Help.", "-Cx  Date reset."
+  for (const std::string& line : ManualSection("4. The switches")) {
+    std::smatch entry;
+    if (!std::regex_search(line, entry, kEntry)) continue;
+    ++described;
+    EXPECT_EQ(on_screen.count(entry[1].str()), 1u)
+        << entry[1].str() << " has an entry in the manual but not on the usage screen";
+  }
+  EXPECT_GE(described, 14);
+}
+
 // Every string constant of the tool's sources.
 std::set<std::string> SourceLiterals(const std::string& folder) {
   std::set<std::string> literals;
