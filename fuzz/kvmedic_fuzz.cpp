@@ -105,7 +105,7 @@ bool ShowsUsage(const std::vector<std::string>& parameters) {
 void CheckDataFiles(const GameInput& game, const MemoryFileSystem& disk, bool report_only) {
   for (const DataFileInput& file : game.files) {
     // The file under the name the tool keeps it by.
-    const Bytes* now = disk.Find(file.present ? file.name : file.layout->name);
+    const Bytes* now = disk.BytesOf(file.present ? file.name : file.layout->name);
     const DataFileSpec& layout = *file.layout;
     if (!file.present) {
       if (now && now->size() != layout.ExpectedSize()) {

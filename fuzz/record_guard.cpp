@@ -42,8 +42,15 @@ class GuardedFile : public File {
     return base_->WriteAt(offset, data);
   }
   int Length(std::uint64_t* length) override { return base_->Length(length); }
+  int Truncate(std::uint64_t length) override {
+    if (record_size_ != 0 && length % record_size_ != 0) {
+      Broken("a cut of " + name_ + " to " + std::to_string(length) + " bytes is not of whole records");
+    }
+    return base_->Truncate(length);
+  }
   int Sync() override { return base_->Sync(); }
   int Close() override { return base_->Close(); }
+  int Identity(FileIdentity* identity) override { return base_->Identity(identity); }
 
  private:
   bool IsWholeRecord(std::uint64_t offset, std::size_t size) const {
@@ -77,8 +84,8 @@ int RecordGuard::OpenForUpdate(const std::string& name, std::unique_ptr<File>* f
   return Guard(name, false, base_.OpenForUpdate(name, file), file);
 }
 
-int RecordGuard::Create(const std::string& name, std::unique_ptr<File>* file) {
-  return Guard(name, true, base_.Create(name, file), file);
+int RecordGuard::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+  return Guard(name, true, base_.CreateNew(name, file), file);
 }
 
 }  // namespace kv::fuzz

@@ -21,8 +21,21 @@ bool IsGameFilePath(std::string_view name) {
   });
 }
 
+std::string FolderOf(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 GameFiles::GameFiles(FileSystem& file_system, Clock& clock)
     : file_system_(file_system), clock_(clock) {}
+
+Lookup GameFiles::Find(const DataFileSpec& layout) { return file_system_.Find(layout.name); }
 
 RecordFile GameFiles::Open(const DataFileSpec& layout) {
   RecordFile file;
@@ -31,32 +44,88 @@ RecordFile GameFiles::Open(const DataFileSpec& layout) {
 }
 
 int GameFiles::TryOpen(const DataFileSpec& layout, RecordFile* file) {
-  std::string name = file_system_.FindName(layout.name);
+  Lookup found = Find(layout);
+  if (found.result == Lookup::Result::kCouldNotTell) return found.error;
+  if (!found.found()) return kFileNotFound;
   std::unique_ptr<File> handle;
-  int error = file_system_.OpenForUpdate(name, &handle);
+  int error = file_system_.OpenForUpdate(found.name, &handle);
   if (error != kNoError) return error;
-  *file = RecordFile(std::move(handle), name, layout.record_size);
+  *file = RecordFile(std::move(handle), found.name, layout.record_size);
   return kNoError;
 }
 
-RecordFile GameFiles::Create(const std::string& name, std::size_t record_size) {
+bool GameFiles::Exists(const DataFileSpec& layout) {
+  Lookup found = Find(layout);
+  if (found.result == Lookup::Result::kCouldNotTell) throw RunTimeError{found.error};
+  return found.found();
+}
+
+RecordFile GameFiles::MakeTemporary(const std::string& name, std::size_t record_size) {
+  // Only the name itself: a stale temporary file in another letter case is
+  // another name, and the new file does not take its place.
+  int removed = file_system_.Remove(name);
+  if (removed != kNoError && removed != kFileNotFound) throw RunTimeError{removed};
   std::unique_ptr<File> handle;
-  ThrowIfFailed(file_system_.Create(name, &handle));
+  ThrowIfFailed(file_system_.CreateNew(name, &handle));
   return RecordFile(std::move(handle), name, record_size);
 }
 
-bool GameFiles::Exists(const DataFileSpec& layout) {
-  return file_system_.Exists(file_system_.FindName(layout.name));
+void GameFiles::Replace(const std::string& from, const std::string& to) {
+  if (int error = file_system_.Rename(from, to)) {
+    Discard(from);
+    throw RunTimeError{error};
+  }
+  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)));
 }
 
-void GameFiles::Replace(const std::string& from, const std::string& to) {
-  ThrowIfFailed(file_system_.Rename(from, to));
-  ThrowIfFailed(file_system_.SyncDirectory());
+void GameFiles::PlaceNew(const std::string& from, const std::string& to) {
+  if (int error = file_system_.RenameNoReplace(from, to)) {
+    Discard(from);
+    throw RunTimeError{error};
+  }
+  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)));
+}
+
+void GameFiles::Discard(const std::string& name) { file_system_.Remove(name); }
+
+FileAttributes GameFiles::AttributesOf(const std::string& name) {
+  FileAttributes attributes;
+  ThrowIfFailed(file_system_.Attributes(name, &attributes));
+  return attributes;
+}
+
+void GameFiles::GiveAttributes(const std::string& name, const FileAttributes& attributes) {
+  ThrowIfFailed(file_system_.SetAttributes(name, attributes, false));
+}
+
+std::string GameFiles::Target(const std::string& name) {
+  std::string target;
+  ThrowIfFailed(file_system_.ResolveLink(name, &target));
+  return target;
+}
+
+bool GameFiles::HoldsFile(File& file) {
+  FileIdentity identity;
+  if (file.Identity(&identity) != kNoError) return true;  // cannot tell it apart
+  for (const DataFileSpec* layout : kDataFiles) {
+    for (const char* name : {layout->name, layout->temporary_name}) {
+      Lookup found = file_system_.Find(name);
+      if (found.result == Lookup::Result::kCouldNotTell) throw RunTimeError{found.error};
+      FileIdentity game;
+      // A name that leads nowhere (a link whose target is gone) is no file.
+      if (found.found() && file_system_.Identity(found.name, &game) == kNoError &&
+          game == identity) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void GameFiles::RemoveQuietly(const std::string& name) {
-  std::string found = file_system_.FindName(name);
-  if (file_system_.Exists(found)) file_system_.Remove(found);
+  Lookup found = file_system_.Find(name);
+  if (found.result == Lookup::Result::kCouldNotTell) throw RunTimeError{found.error};
+  if (found.found()) file_system_.Remove(found.name);
 }
 
 void GameFiles::RefreshTodayDay() { today_day_ = DayNumberOf(GameDateText()); }

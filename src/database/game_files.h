@@ -56,8 +56,14 @@ inline constexpr const DataFileSpec* kDataFiles[] = {&kMainFile, &kShipFile, &kV
 // Whether `name` is one of the data files, ignoring case.
 bool IsDataFileName(std::string_view name);
 // Whether the last part of the path `name` is a data file, or a temporary
-// file that becomes one: no log may be written into such a file.
+// file that becomes one: no log may be written into such a file, even before
+// it exists.
 bool IsGameFilePath(std::string_view name);
+
+// The folder part of `name` ("" for a name of the game's directory), and
+// `name` of that folder.
+std::string FolderOf(const std::string& name);
+std::string InFolder(const std::string& folder, const std::string& name);
 
 // The separator that frames every report.
 inline constexpr const char* kSeparator = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
@@ -66,19 +72,49 @@ class GameFiles {
  public:
   GameFiles(FileSystem& file_system, Clock& clock);
 
+  // Looks up `layout`'s file: found (by the name it is found by), not there,
+  // or could not tell.
+  Lookup Find(const DataFileSpec& layout);
   // Opens an existing data file for update, by the name it is found by;
   // throws RunTimeError on failure.
   RecordFile Open(const DataFileSpec& layout);
-  // As Open, but returns the error number instead of throwing.
+  // As Open, but returns the error number instead of throwing. A lookup
+  // that could not tell is a failed open with the lookup's number; a file
+  // that is not there is kFileNotFound.
   int TryOpen(const DataFileSpec& layout, RecordFile* file);
-  // Creates (or empties) a file of `record_size` records under `name`.
-  RecordFile Create(const std::string& name, std::size_t record_size);
+  // Whether `layout`'s file is there; a lookup that could not tell throws
+  // RunTimeError with its number.
   bool Exists(const DataFileSpec& layout);
-  // Puts the complete file `from` in the place of `to` in one step and
-  // flushes the directory, so that there is never a moment without `to`.
-  void Replace(const std::string& from, const std::string& to);
 
-  // Removes `name` in any letter case; a missing file or a failure is ignored.
+  // Makes the temporary file `name` afresh, for `record_size` records:
+  // whatever stands under the name (a stale file, a hard link, a symbolic
+  // link) is removed first, and the file is then made exclusively without
+  // following a link, so that nothing is ever written through the name.
+  RecordFile MakeTemporary(const std::string& name, std::size_t record_size);
+  // Puts the complete file `from` in the place of `to` in one step and
+  // flushes their folder, so that there is never a moment without `to`.
+  void Replace(const std::string& from, const std::string& to);
+  // Gives the complete file `from` the name `to`, which must not be there,
+  // and flushes their folder. When `to` has appeared meanwhile, `from` is
+  // removed, `to` stays as it is and the run ends with kAccessDenied.
+  void PlaceNew(const std::string& from, const std::string& to);
+  // Removes the temporary file `name` that a failure left part written;
+  // a failure of the removal is ignored (the run ends with the first one).
+  void Discard(const std::string& name);
+
+  // The owner, group and mode of `name`, and gives them to `name`.
+  FileAttributes AttributesOf(const std::string& name);
+  void GiveAttributes(const std::string& name, const FileAttributes& attributes);
+  // Where the data file found as `name` is, when `name` is a symbolic link.
+  std::string Target(const std::string& name);
+  // Whether the open `file` is one of the game's files (a data file or the
+  // temporary file of one), whatever name reached it: decided by which file
+  // it is, so that other letter cases, dropped trailing dots, hard links and
+  // symbolic links are all caught. A lookup that could not tell throws.
+  bool HoldsFile(File& file);
+
+  // Removes `name` in any letter case; a missing file or a failure of the
+  // removal is ignored. A lookup that could not tell throws RunTimeError.
   void RemoveQuietly(const std::string& name);
 
   DayNumber TodayDay() const { return today_day_; }

@@ -49,18 +49,25 @@ void Log::LogLine(std::string_view text) {
 }
 
 void Log::OpenLog(const std::string& name, const std::string& date_text,
-                  const std::string& time_text) {
+                  const std::string& time_text, const Refusal& refused) {
   if (file_) Close();
   log_open_ = true;
   name_ = name;
-  int error = kNoError;
   end_ = 0;
-  if (file_system_.Exists(name)) {
+  // A lookup that could not tell is a failed open of the log, which has an
+  // outcome of its own: the log is refused, and nothing is made.
+  Lookup found = file_system_.Find(name);
+  int error = found.error;
+  if (found.found()) {
+    // The name exactly as given: one found in another letter case is the
+    // same file only where the disk ignores case, and opening finds it then.
     error = file_system_.OpenForUpdate(name, &file_);
     if (error == kNoError) error = file_->Length(&end_);
-  } else {
-    error = file_system_.Create(name, &file_);
   }
+  bool absent = found.result == Lookup::Result::kNotThere ||
+                (error == kFileNotFound && found.found() && found.name != name);
+  if (absent) error = file_system_.CreateNew(name, &file_);  // never through a link
+  if (error == kNoError && refused && refused(*file_)) error = kAccessDenied;
   if (error != kNoError) {
     RejectLog(name);
     return;

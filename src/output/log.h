@@ -12,6 +12,7 @@
 #define KVMEDIC_OUTPUT_LOG_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,10 +34,13 @@ class Log {
   // Opens (or creates) the log file `name`, used exactly as given, and puts
   // its three header lines first among the waiting ones; `date_text` and
   // `time_text` are those of the run. A file that can neither be created nor
-  // appended to gives the report line "Invalid filename for log: " plus the
-  // name, on the screen only.
+  // appended to, or that `refused` turns down once it is open (before a byte
+  // is written), gives the report line "Invalid filename for log: " plus the
+  // name, on the screen only; so does a lookup of the name that could not
+  // tell.
+  using Refusal = std::function<bool(File& opened)>;
   void OpenLog(const std::string& name, const std::string& date_text,
-               const std::string& time_text);
+               const std::string& time_text, const Refusal& refused = nullptr);
   // Treats `name` as a log file that cannot be opened: no log from now on,
   // and the report line "Invalid filename for log: " plus the name.
   void RejectLog(const std::string& name);

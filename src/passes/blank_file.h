@@ -11,10 +11,12 @@
 
 namespace kv {
 
-// Opens `layout`'s file for update; when it does not exist, first writes
-// `layout.record_count` blank records into `layout.temporary_name`, flushes
-// it to disk and renames it to `layout.name`, one mend. A failure throws
-// RunTimeError.
+// Opens `layout`'s file for update; when its lookup says it is not there,
+// first writes `layout.record_count` blank records into a new
+// `layout.temporary_name`, flushes it to disk, gives it the owner, group and
+// mode of KVDATA.DAT and renames it to `layout.name`, never over a file that
+// has taken the name meanwhile, one mend. A failure removes the temporary file and
+// throws RunTimeError; a lookup that could not tell throws its number.
 RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout, MendTally& mends);
 
 }  // namespace kv

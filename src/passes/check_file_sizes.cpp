@@ -64,21 +64,33 @@ std::uint32_t MeasuredSize(RecordFile& file) {
 
 // Puts a copy of the file's first records, as many as the game writes, in the
 // file's place, and leaves `file` open on the result. The copy is complete and
-// on disk before one rename puts it in the place of the data file, so there is
-// a whole data file under its name at every moment: the old one up to the
-// rename, the trimmed one after it. A failure leaves the copy beside it.
+// on disk, with the owner, group and mode of the file it replaces, before one
+// rename puts it in the place of the data file, so there is a whole data file
+// under its name at every moment: the old one up to the rename, the trimmed
+// one after it. A data file that is a symbolic link is trimmed where it
+// points: the copy is made beside the target and replaces it, and the link
+// stays a link. A copy that fails part way is removed.
 void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
   const DataFileSpec& layout = *sized.layout;
-  RecordFile copy = files.Create(layout.temporary_name, layout.record_size);
-  std::vector<std::uint8_t> record(layout.record_size);
-  for (int index = 0; index < layout.record_count; ++index) {
-    file.ReadRecord(index, record);
-    copy.WriteRecord(index, record);
+  std::string target = files.Target(file.name());
+  std::string temporary = InFolder(FolderOf(target), layout.temporary_name);
+  FileAttributes attributes = files.AttributesOf(target);
+  RecordFile copy = files.MakeTemporary(temporary, layout.record_size);
+  try {
+    std::vector<std::uint8_t> record(layout.record_size);
+    for (int index = 0; index < layout.record_count; ++index) {
+      file.ReadRecord(index, record);
+      copy.WriteRecord(index, record);
+    }
+    copy.Close();
+    files.GiveAttributes(temporary, attributes);
+  } catch (const RunTimeError&) {
+    copy = RecordFile();  // closed before it is removed
+    files.Discard(temporary);
+    throw;
   }
-  copy.Close();
-  std::string found_name = file.name();
   file.Close();
-  files.Replace(layout.temporary_name, found_name);
+  files.Replace(temporary, target);
   file = files.Open(layout);
 }
 

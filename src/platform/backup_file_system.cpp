@@ -35,8 +35,20 @@ class BackupFile : public File {
     return base_->WriteAt(offset, data);
   }
   int Length(std::uint64_t* length) override { return base_->Length(length); }
+  int Truncate(std::uint64_t length) override {
+    if (backup_error_ != kNoError) return backup_error_;
+    if (!backed_up_) {
+      if (int error = files_.BackUp(name_)) {
+        backup_error_ = error;
+        return error;
+      }
+      backed_up_ = true;
+    }
+    return base_->Truncate(length);
+  }
   int Sync() override { return base_->Sync(); }
   int Close() override { return base_->Close(); }
+  int Identity(FileIdentity* identity) override { return base_->Identity(identity); }
 
  private:
   bool WouldChange(std::uint64_t offset, std::span<const std::uint8_t> data) {
@@ -69,11 +81,16 @@ int BackupFileSystem::MakeFolder() {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month,
                 now.day, now.hour, now.minute, now.second);
-  if (!base_.Exists(kBackupRoot)) {
+  Lookup root = base_.Find(kBackupRoot);
+  if (root.result == Lookup::Result::kCouldNotTell) return root.error;
+  if (!root.found()) {
     if (int error = base_.CreateDirectory(kBackupRoot)) return error;
   }
   std::string folder = std::string(kBackupRoot) + "/" + stamp;
-  for (int suffix = 2; base_.Exists(folder); ++suffix) {
+  for (int suffix = 2;; ++suffix) {
+    Lookup taken = base_.Find(folder);
+    if (taken.result == Lookup::Result::kCouldNotTell) return taken.error;
+    if (!taken.found()) break;
     folder = std::string(kBackupRoot) + "/" + stamp + "-" + std::to_string(suffix);
   }
   if (int error = base_.CreateDirectory(folder)) return error;
@@ -85,9 +102,10 @@ int BackupFileSystem::BackUp(const std::string& name) {
   // A file whose backup could not be written stays unchanged for the rest of
   // the run, even when a caller tries the change again.
   if (auto failed = failed_.find(name); failed != failed_.end()) return failed->second;
-  if (!IsGuarded(name) || backed_up_.count(name) != 0 || !base_.Exists(name)) {
-    return kNoError;
-  }
+  if (!IsGuarded(name) || backed_up_.count(name) != 0) return kNoError;
+  Lookup there = base_.Find(name);
+  if (there.result == Lookup::Result::kCouldNotTell) return there.error;
+  if (!there.found() || there.name != name) return kNoError;
   int error = WriteBackup(name);
   if (error != kNoError) failed_[name] = error;
   return error;
@@ -101,7 +119,7 @@ int BackupFileSystem::WriteBackup(const std::string& name) {
   if (int error = MakeFolder()) return error;
   std::string path = folder_ + "/" + name;
   std::unique_ptr<File> copy;
-  if (int error = base_.Create(path, &copy)) return error;
+  if (int error = base_.CreateNew(path, &copy)) return error;
   if (!bytes.empty()) {
     if (int error = copy->WriteAt(0, bytes)) return error;
   }
@@ -123,11 +141,6 @@ int BackupFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<Fil
   return kNoError;
 }
 
-int BackupFileSystem::Create(const std::string& name, std::unique_ptr<File>* file) {
-  if (int error = BackUp(name)) return error;  // creating empties the file
-  return base_.Create(name, file);
-}
-
 int BackupFileSystem::Remove(const std::string& name) {
   if (int error = BackUp(name)) return error;
   return base_.Remove(name);
@@ -137,6 +150,11 @@ int BackupFileSystem::Rename(const std::string& from, const std::string& to) {
   if (int error = BackUp(to)) return error;
   if (int error = BackUp(from)) return error;
   return base_.Rename(from, to);
+}
+
+int BackupFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (int error = BackUp(from)) return error;
+  return base_.RenameNoReplace(from, to);
 }
 
 }  // namespace kv

@@ -25,16 +25,33 @@ class BackupFileSystem : public FileSystem {
   BackupFileSystem(FileSystem& base, Clock& clock, std::vector<std::string> guarded,
                    Reporter report);
 
-  std::string FindName(const std::string& name) override { return base_.FindName(name); }
-  bool Exists(const std::string& name) override { return base_.Exists(name); }
+  Lookup Find(const std::string& name) override { return base_.Find(name); }
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override {
+    return base_.CreateNew(name, file);
+  }
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int SyncDirectory() override { return base_.SyncDirectory(); }
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
   int CreateDirectory(const std::string& name) override {
     return base_.CreateDirectory(name);
   }
+  int Identity(const std::string& name, FileIdentity* identity) override {
+    return base_.Identity(name, identity);
+  }
+  int Attributes(const std::string& name, FileAttributes* attributes) override {
+    return base_.Attributes(name, attributes);
+  }
+  int SetAttributes(const std::string& name, const FileAttributes& attributes,
+                    bool with_time) override {
+    return base_.SetAttributes(name, attributes, with_time);
+  }
+  int ResolveLink(const std::string& name, std::string* target) override {
+    return base_.ResolveLink(name, target);
+  }
+  int CheckChange(const std::string& name) override { return base_.CheckChange(name); }
+  std::string LastErrorText() override { return base_.LastErrorText(); }
 
   // Backs up `name` unless it is not guarded, does not exist, or has been
   // backed up already; returns the error of writing the backup.

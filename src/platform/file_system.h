@@ -2,6 +2,9 @@
 // the tool's error numbers (kNoError on success) instead of throwing, so that
 // the few callers that handle a failure themselves can, and the rest turn it
 // into a RunTimeError. Tests replace the real implementation with fakes.
+//
+// Names are relative to the file system's directory (the game's directory);
+// a name may hold folders ("kvmedic-backup/20261223-132956/KVDATA.DAT").
 #ifndef KVMEDIC_PLATFORM_FILE_SYSTEM_H_
 #define KVMEDIC_PLATFORM_FILE_SYSTEM_H_
 
@@ -13,6 +16,42 @@
 
 namespace kv {
 
+// Which file an open handle or a name is, whatever name reached it: device
+// and inode on POSIX, volume serial number and file index on Windows.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The owner, group, permission bits and modification time of a file or a
+// folder, as the system keeps them. The tool only carries them from one file
+// to another; on Windows, where files take the folder's security, they are
+// empty and setting them does nothing.
+struct FileAttributes {
+  bool known = false;  // false: nothing to carry over
+  std::int64_t owner = -1;
+  std::int64_t group = -1;
+  std::uint32_t mode = 0;  // the permission bits (07777)
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+};
+
+// The answer to "is this name there, and under which name?".
+struct Lookup {
+  enum class Result {
+    kFound,        // `name` is the name it was found by
+    kNotThere,     // the system said that no such name exists, and only then
+    kCouldNotTell  // a stat or the directory listing failed: `error` says how
+  };
+  Result result = Result::kNotThere;
+  std::string name;
+  int error = 0;  // the tool's number for the failure, with kCouldNotTell
+
+  bool found() const { return result == Result::kFound; }
+};
+
 // An open file. Destroying it closes it without reporting errors; Close()
 // reports them.
 class File {
@@ -22,38 +61,77 @@ class File {
   // Reads exactly out.size() bytes at `offset`; a read that fails or ends
   // short (at or past the end of the file) is kReadError.
   virtual int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
-  // Writes all of `data` at `offset` with one write call; a failed or short
-  // write is kWriteError.
+  // Writes all of `data` at `offset`; a failed or short write is
+  // kWriteError. A block is written with one call where the system takes it
+  // whole; a block larger than one call takes is written in several calls in
+  // order (only a backup copy writes such blocks).
   virtual int WriteAt(std::uint64_t offset,
                       std::span<const std::uint8_t> data) = 0;
   virtual int Length(std::uint64_t* length) = 0;
+  // Cuts the file (or extends it with zeros) to `length` bytes.
+  virtual int Truncate(std::uint64_t length) = 0;
   // Flushes the file's data to the disk.
   virtual int Sync() = 0;
   virtual int Close() = 0;
+  // Which file this handle is open on.
+  virtual int Identity(FileIdentity* identity) = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The name under which an existing file is found: `name` itself when it
-  // exists, else the first directory entry (in sorted order) equal to it
-  // ignoring ASCII case, else `name` unchanged.
-  virtual std::string FindName(const std::string& name) = 0;
-  // Whether the directory holds `name`, even as a link whose target is gone.
-  virtual bool Exists(const std::string& name) = 0;
-  // Opens an existing file for reading and writing; never creates one.
+  // Looks `name` up without following a link at it: the name itself when it
+  // is there (even as a link whose target is gone); else, for a name without
+  // folders, the first directory entry (in sorted order) equal to it ignoring
+  // ASCII case; else not there. Any failure other than "no such name" of the
+  // stat or of opening or reading the directory is kCouldNotTell.
+  virtual Lookup Find(const std::string& name) = 0;
+
+  // Opens an existing file for reading and writing; never creates one. A
+  // file that nobody may write (no write bit in its mode, or the read-only
+  // attribute) is kAccessDenied, whoever runs the tool.
   virtual int OpenForUpdate(const std::string& name,
                             std::unique_ptr<File>* file) = 0;
-  // Creates the file, or empties an existing one, for reading and writing.
-  virtual int Create(const std::string& name, std::unique_ptr<File>* file) = 0;
+  // Makes a new, empty file for reading and writing, exclusively and without
+  // following a link: a name that is there already, as anything, fails.
+  virtual int CreateNew(const std::string& name, std::unique_ptr<File>* file) = 0;
+  // Removes the name (a file or a link, never what a link points to).
   virtual int Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step, replacing `to`.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Flushes the directory itself, so that a rename survives a power cut.
-  virtual int SyncDirectory() = 0;
-  // Creates the directory `name` (its parent must exist).
+  // Gives `from` the name `to` in one step that never replaces: when `to`
+  // is there by then, nothing changes and the result is kAccessDenied.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Flushes the folder itself ("" for the game's directory), so that the
+  // names made, renamed or removed in it survive a power cut.
+  virtual int SyncDirectory(const std::string& folder) = 0;
+  // Creates the folder `name` (its parent must exist).
   virtual int CreateDirectory(const std::string& name) = 0;
+
+  // Which file `name` is, following links.
+  virtual int Identity(const std::string& name, FileIdentity* identity) = 0;
+  // The owner, group, mode and time of the file or folder `name`, following
+  // links.
+  virtual int Attributes(const std::string& name, FileAttributes* attributes) = 0;
+  // Gives the file or folder `name` (never what a link at it points to) the
+  // owner, group and permission bits of `attributes`, and with `with_time`
+  // its modification time. An owner that the runner may not give (not root)
+  // is left as it is, without an error; the permission bits are still set.
+  virtual int SetAttributes(const std::string& name, const FileAttributes& attributes,
+                            bool with_time) = 0;
+  // Where `name` leads when it is a symbolic link (a chain of links is
+  // followed to its end), as a name relative to this file system's
+  // directory or absolute; `name` itself when it is no link.
+  virtual int ResolveLink(const std::string& name, std::string* target) = 0;
+  // Whether the folder that holds `name` would take a new name, the removal
+  // of a name, or a rename in it, as the runner (without changing
+  // anything): kNoError, or the number such a change would fail with.
+  virtual int CheckChange(const std::string& name) = 0;
+
+  // The system's own words for the cause of the last failure of this file
+  // system or of a file it opened, or "" when it has none to add.
+  virtual std::string LastErrorText() { return std::string(); }
 };
 
 }  // namespace kv

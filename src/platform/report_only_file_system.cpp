@@ -53,8 +53,20 @@ class ReportOnlyFile : public File {
     return kNoError;
   }
 
+  int Truncate(std::uint64_t length) override {
+    if (!shadow_) {
+      if (int error = loader_(&shadow_)) return error;
+    }
+    shadow_->bytes.resize(static_cast<std::size_t>(length), 0);
+    return kNoError;
+  }
   int Sync() override { return kNoError; }
   int Close() override { return real_ ? real_->Close() : kNoError; }
+  int Identity(FileIdentity* identity) override {
+    if (real_) return real_->Identity(identity);
+    *identity = FileIdentity{};  // a file the run made exists only here
+    return kNoError;
+  }
 
  private:
   std::unique_ptr<File> real_;  // null for a file the run created
@@ -72,7 +84,9 @@ int ReportOnlyFileSystem::ShadowOf(const std::string& name,
     return kNoError;
   }
   auto made = std::make_shared<Shadow>();
-  if (base_.Exists(name)) {
+  bool exists = false;
+  if (int error = RealExists(name, &exists)) return error;
+  if (exists) {
     std::unique_ptr<File> real;
     if (int error = base_.OpenForUpdate(name, &real)) return error;
     if (int error = ReadWholeFile(*real, &made->bytes)) return error;
@@ -84,18 +98,28 @@ int ReportOnlyFileSystem::ShadowOf(const std::string& name,
   return kNoError;
 }
 
-std::string ReportOnlyFileSystem::FindName(const std::string& name) {
-  auto it = shadows_.find(name);
-  if (it != shadows_.end() && it->second->exists) return name;
-  std::string found = base_.FindName(name);
-  auto shadow = shadows_.find(found);
-  if (shadow == shadows_.end() || shadow->second->exists) return found;
-  return name;  // the real file of that name is gone in this run
+int ReportOnlyFileSystem::RealExists(const std::string& name, bool* exists) {
+  Lookup real = base_.Find(name);
+  if (real.result == Lookup::Result::kCouldNotTell) return real.error;
+  *exists = real.found() && real.name == name;
+  return kNoError;
 }
 
-bool ReportOnlyFileSystem::Exists(const std::string& name) {
+int ReportOnlyFileSystem::Exists(const std::string& name, bool* exists) {
   auto it = shadows_.find(name);
-  return it != shadows_.end() ? it->second->exists : base_.Exists(name);
+  if (it == shadows_.end()) return RealExists(name, exists);
+  *exists = it->second->exists;
+  return kNoError;
+}
+
+Lookup ReportOnlyFileSystem::Find(const std::string& name) {
+  auto it = shadows_.find(name);
+  if (it != shadows_.end() && it->second->exists) return {Lookup::Result::kFound, name, 0};
+  Lookup real = base_.Find(name);
+  if (!real.found()) return real;
+  auto shadow = shadows_.find(real.name);
+  if (shadow == shadows_.end() || shadow->second->exists) return real;
+  return {};  // the real file of that name is gone in this run
 }
 
 int ReportOnlyFileSystem::OpenForUpdate(const std::string& name,
@@ -115,7 +139,10 @@ int ReportOnlyFileSystem::OpenForUpdate(const std::string& name,
   return kNoError;
 }
 
-int ReportOnlyFileSystem::Create(const std::string& name, std::unique_ptr<File>* file) {
+int ReportOnlyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+  bool exists = false;
+  if (int error = Exists(name, &exists)) return error;
+  if (exists) return kAccessDenied;
   std::shared_ptr<Shadow> shadow;
   if (int error = ShadowOf(name, &shadow)) return error;
   shadow->exists = true;
@@ -125,7 +152,9 @@ int ReportOnlyFileSystem::Create(const std::string& name, std::unique_ptr<File>*
 }
 
 int ReportOnlyFileSystem::Remove(const std::string& name) {
-  if (!Exists(name)) return kFileNotFound;
+  bool exists = false;
+  if (int error = Exists(name, &exists)) return error;
+  if (!exists) return kFileNotFound;
   std::shared_ptr<Shadow> shadow;
   if (int error = ShadowOf(name, &shadow)) return error;
   shadow->exists = false;
@@ -133,8 +162,17 @@ int ReportOnlyFileSystem::Remove(const std::string& name) {
   return kNoError;
 }
 
+int ReportOnlyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  bool exists = false;
+  if (int error = Exists(to, &exists)) return error;
+  if (exists) return kAccessDenied;
+  return Rename(from, to);
+}
+
 int ReportOnlyFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (!Exists(from)) return kFileNotFound;
+  bool exists = false;
+  if (int error = Exists(from, &exists)) return error;
+  if (!exists) return kFileNotFound;
   std::shared_ptr<Shadow> source;
   std::shared_ptr<Shadow> target;
   if (int error = ShadowOf(from, &source)) return error;
@@ -151,7 +189,8 @@ int ReportOnlyFileSystem::CreateDirectory(const std::string&) { return kNoError;
 int ReportOnlyFileSystem::ChangedFiles(std::vector<std::string>* changed) {
   changed->clear();
   for (const auto& [name, shadow] : shadows_) {
-    bool existed = base_.Exists(name);
+    bool existed = false;
+    if (int error = RealExists(name, &existed)) return error;
     if (existed != shadow->exists) {
       changed->push_back(name);
       continue;

@@ -19,14 +19,26 @@ class ReportOnlyFileSystem : public FileSystem {
  public:
   explicit ReportOnlyFileSystem(FileSystem& base) : base_(base) {}
 
-  std::string FindName(const std::string& name) override;
-  bool Exists(const std::string& name) override;
+  Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int SyncDirectory() override { return 0; }
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string&) override { return 0; }
   int CreateDirectory(const std::string& name) override;
+  int Identity(const std::string& name, FileIdentity* identity) override {
+    return base_.Identity(name, identity);
+  }
+  int Attributes(const std::string& name, FileAttributes* attributes) override {
+    return base_.Attributes(name, attributes);
+  }
+  int SetAttributes(const std::string&, const FileAttributes&, bool) override { return 0; }
+  int ResolveLink(const std::string& name, std::string* target) override {
+    return base_.ResolveLink(name, target);
+  }
+  int CheckChange(const std::string& name) override { return base_.CheckChange(name); }
+  std::string LastErrorText() override { return base_.LastErrorText(); }
 
   // Sets `changed` to the names of the files whose content (or existence)
   // differs from the real one, in name order; returns the error of reading a
@@ -43,6 +55,11 @@ class ReportOnlyFileSystem : public FileSystem {
   // The shadow of `name`, made from the real file on first use; the error of
   // reading the real file, if any.
   int ShadowOf(const std::string& name, std::shared_ptr<Shadow>* shadow);
+  // Whether the real directory holds `name` exactly; the error of a lookup
+  // that could not tell.
+  int RealExists(const std::string& name, bool* exists);
+  // Whether `name` is there as the run sees it.
+  int Exists(const std::string& name, bool* exists);
 
   FileSystem& base_;
   std::map<std::string, std::shared_ptr<Shadow>> shadows_;

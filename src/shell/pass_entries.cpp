@@ -6,13 +6,16 @@ namespace kv {
 
 void GamePassEntries::OpenLog(const std::string& name) {
   // Report lines appended to a data file would change the game's records
-  // (and, under -R, a file that must not change).
+  // (and, under -R, a file that must not change). A name is refused before
+  // anything is opened, so that no log is made under a temporary name that a
+  // pass then removes; the file itself, once open, is refused when it is one
+  // of the game's files by any other name.
   if (IsGameFilePath(name)) {
     context_.log.RejectLog(name);
     return;
   }
-  context_.log.OpenLog(name, context_.files.GameDateText(),
-                       context_.files.TimeText());
+  context_.log.OpenLog(name, context_.files.GameDateText(), context_.files.TimeText(),
+                       [this](File& opened) { return context_.files.HoldsFile(opened); });
 }
 void GamePassEntries::CheckFileSizes() { kv::CheckFileSizes(context_); }
 void GamePassEntries::ResetDates(std::string_view parameter) {

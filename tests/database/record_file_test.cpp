@@ -45,7 +45,7 @@ class Disk {
     return RecordFile(std::move(handle), "F", kSize);
   }
   Bytes OnDisk(int index) const {
-    const Bytes& bytes = *disk_.Find("F");
+    const Bytes& bytes = *disk_.BytesOf("F");
     return Bytes(bytes.begin() + index * static_cast<std::ptrdiff_t>(kSize),
                  bytes.begin() + (index + 1) * static_cast<std::ptrdiff_t>(kSize));
   }
@@ -113,7 +113,7 @@ TEST_F(RecordFileTest, AFileWrittenBackUnchangedIsNeitherWrittenNorFlushed) {
 
 TEST_F(RecordFileTest, RecordsWrittenOneAfterAnotherIntoANewFileGoDownWithOneCall) {
   std::unique_ptr<File> handle;
-  ASSERT_EQ(files().Create("NEW", &handle), kNoError);
+  ASSERT_EQ(files().CreateNew("NEW", &handle), kNoError);
   RecordFile file(std::move(handle), "NEW", kSize);
   for (int i = 0; i < kHeld; ++i) file.WriteRecord(i, Changed(i));
   EXPECT_EQ(file.Length(), kHeld * kSize);  // what was gathered is written first

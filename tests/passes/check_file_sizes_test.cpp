@@ -99,8 +99,8 @@ TEST(CheckFileSizes, FilesOfExactlyTheirSizeAreReportedAndNotWritten) {
   EXPECT_EQ(run.ReportLines(), (std::vector<std::string>{kShipCorrect, kMainCorrect}));
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), 0);
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, kMainFile.name), 0);
-  EXPECT_EQ(run.files().CountOf(OpType::kCreate, "VSLDATA.NEW"), 0);
-  EXPECT_EQ(run.files().CountOf(OpType::kCreate, "KVDATA.NEW"), 0);
+  EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, "VSLDATA.NEW"), 0);
+  EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, "KVDATA.NEW"), 0);
   EXPECT_EQ(game.dir.ReadFile(kShipFile.name), game.ships);
   EXPECT_EQ(game.dir.ReadFile(kMainFile.name), game.main_file);
 }
@@ -165,7 +165,7 @@ TEST(CheckFileSizes, AStaleCopyFromAnEarlierRunIsEmptiedAndReused) {
   ToolRun run(game.dir);
   ASSERT_EQ(run.Run({"-B"}), 0);
   EXPECT_EQ(run.ReportLines(), Join({kShipTooLong, {kMainCorrect}}));
-  EXPECT_EQ(run.files().CountOf(OpType::kCreate, "VSLDATA.NEW"), 1);
+  EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, "VSLDATA.NEW"), 1);
   EXPECT_EQ(game.dir.ReadFile(kShipFile.name), FirstBytes(game.ships, kShipSize));
   EXPECT_FALSE(game.dir.Exists("VSLDATA.NEW"));
 }
@@ -293,7 +293,7 @@ TEST(CheckFileSizes, AFailureAtAnyStepOfATrimLeavesAWholeDataFileUnderItsName) {
   const std::string copy = "VSLDATA.NEW";
   const std::int64_t middle = 100 * 115;
   const TrimFault faults[] = {
-      {"create the copy", OpType::kCreate, copy, 1, -1, 5, false},
+      {"create the copy", OpType::kCreateNew, copy, 1, -1, 5, false},
       {"read a record", OpType::kRead, ships, 1, middle, 100, false},
       {"write the copy", OpType::kWrite, copy, 1, 0, 101, false},
       {"flush the copy", OpType::kSync, copy, 1, -1, 101, false},

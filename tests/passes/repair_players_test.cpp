@@ -581,7 +581,7 @@ std::vector<Step> StepsAfterStartup(const testing::FaultyFileSystem& files) {
   EXPECT_NE(start, journal.end());
   std::vector<Step> steps;
   for (auto it = start + 1; it < journal.end(); ++it) {
-    steps.emplace_back(it->type, it->name, it->offset);
+    if (it->type != OpType::kFind) steps.emplace_back(it->type, it->name, it->offset);
   }
   return steps;
 }

@@ -86,8 +86,8 @@ TEST_F(RepairVashtariTest, AFailedCreationLeavesNoFileAndTheNextRunMakesIt) {
     OpType type;
     int code;
   };
-  const Case cases[] = {{OpType::kCreate, 5},  {OpType::kWrite, 101}, {OpType::kSync, 101},
-                        {OpType::kClose, 101}, {OpType::kRename, 5}};
+  const Case cases[] = {{OpType::kCreateNew, 5},  {OpType::kWrite, 101}, {OpType::kSync, 101},
+                        {OpType::kClose, 101}, {OpType::kRenameNoReplace, 5}};
   for (const Case& c : cases) {
     const char* type = testing::OpTypeName(c.type);
     GameDir dir;

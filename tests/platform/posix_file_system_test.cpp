@@ -41,12 +41,12 @@ TEST(ErrorNumberOf, FollowsTheTable) {
 TEST(PosixFileSystem, FindsAFileByExactNameThenIgnoringCase) {
   GameDir dir;
   PosixFileSystem files(dir.path());
-  EXPECT_EQ(files.FindName("KVDATA.DAT"), "KVDATA.DAT");  // none: the name itself
+  EXPECT_EQ(files.Find("KVDATA.DAT").result, Lookup::Result::kNotThere);
   dir.WriteFile("kvdata.DAT", Bytes{1});
   dir.WriteFile("KvData.dat", Bytes{2});
-  EXPECT_EQ(files.FindName("KVDATA.DAT"), "KvData.dat");  // first in sorted order
+  EXPECT_EQ(files.Find("KVDATA.DAT").name, "KvData.dat");  // first in sorted order
   dir.WriteFile("KVDATA.DAT", Bytes{3});
-  EXPECT_EQ(files.FindName("KVDATA.DAT"), "KVDATA.DAT");
+  EXPECT_EQ(files.Find("KVDATA.DAT").name, "KVDATA.DAT");
 }
 
 TEST(PosixFileSystem, ReadsAndWritesWholeBlocks) {
@@ -82,19 +82,18 @@ TEST(PosixFileSystem, OpenFailuresCarryTheirNumbers) {
   EXPECT_EQ(file, nullptr);
 }
 
-TEST(PosixFileSystem, CreateEmptiesAndRenameReplaces) {
+TEST(PosixFileSystem, CreateNewMakesAnEmptyFileAndRenameReplaces) {
   GameDir dir;
   dir.WriteFile("old", Bytes(5, 1));
-  dir.WriteFile("new", Bytes(3, 2));
   PosixFileSystem files(dir.path());
   std::unique_ptr<File> file;
-  ASSERT_EQ(files.Create("new", &file), 0);
+  ASSERT_EQ(files.CreateNew("new", &file), 0);
   std::uint64_t length = 99;
   EXPECT_EQ(file->Length(&length), 0);
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(file->Close(), 0);
   EXPECT_EQ(files.Rename("new", "old"), 0);
-  EXPECT_EQ(files.SyncDirectory(), 0);
+  EXPECT_EQ(files.SyncDirectory(""), 0);
   EXPECT_FALSE(dir.Exists("new"));
   EXPECT_EQ(dir.SizeOf("old"), 0u);
   EXPECT_EQ(files.Remove("old"), 0);

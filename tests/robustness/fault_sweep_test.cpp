@@ -87,7 +87,7 @@ const FailureKind kFailureKinds[] = {
     {"short write", {OpType::kWrite}, 101, true, false},
     {"short write, disk full", {OpType::kWrite}, 101, true, true},
     {"access denied at open",
-     {OpType::kOpenForUpdate, OpType::kCreate, OpType::kCreateDirectory}, 5, false, false},
+     {OpType::kOpenForUpdate, OpType::kCreateNew, OpType::kCreateDirectory}, 5, false, false},
     {"failed rename", {OpType::kRename}, 5, false, false},
     {"failed remove", {OpType::kRemove}, 5, false, false},
     {"failed flush or sync", {OpType::kSync, OpType::kSyncDirectory}, 101, false, false},
@@ -193,7 +193,7 @@ DataFiles DataFilesIn(const FileMap& files) {
 
 DataFiles DataFilesIn(const MemoryFileSystem& disk) {
   DataFiles data;
-  for (const std::string& name : kDamagedDataFiles) data[name] = disk.Find(name);
+  for (const std::string& name : kDamagedDataFiles) data[name] = disk.BytesOf(name);
   return data;
 }
 
@@ -236,8 +236,10 @@ struct ExpectedEnd {
 // counts as a change and is backed up first, and the run goes on.
 bool IsBackupProbe(const std::vector<Operation>& journal, std::size_t index) {
   const Operation& op = journal[index];
-  if (op.type != OpType::kRead || index + 1 >= journal.size()) return false;
-  const Operation& next = journal[index + 1];
+  std::size_t after = index + 1;  // the next operation but lookups
+  while (after < journal.size() && journal[after].type == OpType::kFind) ++after;
+  if (op.type != OpType::kRead || after >= journal.size()) return false;
+  const Operation& next = journal[after];
   const bool compares = next.name == op.name &&
                         ((next.type == OpType::kWrite && next.offset == op.offset &&
                           next.size == op.size) ||
@@ -246,7 +248,7 @@ bool IsBackupProbe(const std::vector<Operation>& journal, std::size_t index) {
   const std::string backup = "/" + op.name;
   for (std::size_t i = 0; i < index; ++i) {
     const std::string& name = journal[i].name;
-    if (journal[i].type == OpType::kCreate && name.size() > backup.size() &&
+    if (journal[i].type == OpType::kCreateNew && name.size() > backup.size() &&
         name.compare(name.size() - backup.size(), backup.size(), backup) == 0) {
       return false;  // the file has its backup: no more comparing
     }
@@ -260,7 +262,7 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
   // The erase of the ship status file never fails the run.
   if (op.name == "vslstat.dat") return {ExpectedEnd::kCarriesOn, ""};
   // A log that cannot be opened is reported, and the run goes on without it.
-  if (op.name == kLogName && (op.type == OpType::kOpenForUpdate || op.type == OpType::kCreate)) {
+  if (op.name == kLogName && (op.type == OpType::kOpenForUpdate || op.type == OpType::kCreateNew)) {
     return {ExpectedEnd::kCarriesOn, ""};
   }
   if (c.keeps_backups && IsBackupProbe(journal, index)) return {ExpectedEnd::kCarriesOn, ""};

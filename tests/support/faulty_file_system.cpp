@@ -5,17 +5,26 @@ namespace kv::testing {
 const char* OpTypeName(OpType type) {
   switch (type) {
     case OpType::kAny: return "any";
+    case OpType::kFind: return "find";
     case OpType::kOpenForUpdate: return "open";
-    case OpType::kCreate: return "create";
+    case OpType::kCreateNew: return "create";
     case OpType::kRemove: return "remove";
     case OpType::kRename: return "rename";
+    case OpType::kRenameNoReplace: return "rename-no-replace";
     case OpType::kSyncDirectory: return "sync-directory";
     case OpType::kCreateDirectory: return "create-directory";
+    case OpType::kIdentity: return "identity";
+    case OpType::kAttributes: return "attributes";
+    case OpType::kSetAttributes: return "set-attributes";
+    case OpType::kResolveLink: return "resolve-link";
+    case OpType::kCheckChange: return "check-change";
     case OpType::kRead: return "read";
     case OpType::kWrite: return "write";
     case OpType::kLength: return "length";
+    case OpType::kTruncate: return "truncate";
     case OpType::kSync: return "sync";
     case OpType::kClose: return "close";
+    case OpType::kFileIdentity: return "file-identity";
   }
   return "?";
 }
@@ -48,10 +57,20 @@ class FaultyFile : public File {
     if (int code = fs_.Check(OpType::kLength, name_, 0, 0, &partial)) return code;
     return base_->Length(length);
   }
+  int Truncate(std::uint64_t length) override {
+    bool partial = false;
+    if (int code = fs_.Check(OpType::kTruncate, name_, length, 0, &partial)) return code;
+    return base_->Truncate(length);
+  }
   int Sync() override {
     bool partial = false;
     if (int code = fs_.Check(OpType::kSync, name_, 0, 0, &partial)) return code;
     return base_->Sync();
+  }
+  int Identity(FileIdentity* identity) override {
+    bool partial = false;
+    if (int code = fs_.Check(OpType::kFileIdentity, name_, 0, 0, &partial)) return code;
+    return base_->Identity(identity);
   }
   int Close() override {
     bool partial = false;
@@ -94,6 +113,7 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
       fired_ = true;
       fired_at_ = operations_ - 1;
       *partial = fault_.partial;
+      not_there_ = fault_.not_there;
       return fault_.code;
     }
     if (fault_.sticky && seen_ > fault_.nth) return fault_.code;
@@ -101,11 +121,18 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
   return 0;
 }
 
-std::string FaultyFileSystem::FindName(const std::string& name) {
-  return base_.FindName(name);
+Lookup FaultyFileSystem::Find(const std::string& name) {
+  bool partial = false;
+  not_there_ = false;
+  if (int code = Check(OpType::kFind, name, 0, 0, &partial)) {
+    if (not_there_) return {};
+    return {Lookup::Result::kCouldNotTell, std::string(), code};
+  }
+  for (const std::string& hidden : hidden_) {
+    if (hidden == name) return {};
+  }
+  return base_.Find(name);
 }
-
-bool FaultyFileSystem::Exists(const std::string& name) { return base_.Exists(name); }
 
 int FaultyFileSystem::OpenForUpdate(const std::string& name,
                                     std::unique_ptr<File>* file) {
@@ -117,11 +144,11 @@ int FaultyFileSystem::OpenForUpdate(const std::string& name,
   return code;
 }
 
-int FaultyFileSystem::Create(const std::string& name, std::unique_ptr<File>* file) {
+int FaultyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   bool partial = false;
-  if (int code = Check(OpType::kCreate, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kCreateNew, name, 0, 0, &partial)) return code;
   std::unique_ptr<File> base;
-  int code = base_.Create(name, &base);
+  int code = base_.CreateNew(name, &base);
   if (code == 0) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
   return code;
 }
@@ -138,16 +165,53 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   return base_.Rename(from, to);
 }
 
+int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  bool partial = false;
+  if (int code = Check(OpType::kRenameNoReplace, from, 0, 0, &partial)) return code;
+  return base_.RenameNoReplace(from, to);
+}
+
 int FaultyFileSystem::CreateDirectory(const std::string& name) {
   bool partial = false;
   if (int code = Check(OpType::kCreateDirectory, name, 0, 0, &partial)) return code;
   return base_.CreateDirectory(name);
 }
 
-int FaultyFileSystem::SyncDirectory() {
+int FaultyFileSystem::SyncDirectory(const std::string& folder) {
   bool partial = false;
-  if (int code = Check(OpType::kSyncDirectory, "", 0, 0, &partial)) return code;
-  return base_.SyncDirectory();
+  if (int code = Check(OpType::kSyncDirectory, folder, 0, 0, &partial)) return code;
+  return base_.SyncDirectory(folder);
+}
+
+int FaultyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+  bool partial = false;
+  if (int code = Check(OpType::kIdentity, name, 0, 0, &partial)) return code;
+  return base_.Identity(name, identity);
+}
+
+int FaultyFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
+  bool partial = false;
+  if (int code = Check(OpType::kAttributes, name, 0, 0, &partial)) return code;
+  return base_.Attributes(name, attributes);
+}
+
+int FaultyFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
+                                    bool with_time) {
+  bool partial = false;
+  if (int code = Check(OpType::kSetAttributes, name, 0, 0, &partial)) return code;
+  return base_.SetAttributes(name, attributes, with_time);
+}
+
+int FaultyFileSystem::ResolveLink(const std::string& name, std::string* target) {
+  bool partial = false;
+  if (int code = Check(OpType::kResolveLink, name, 0, 0, &partial)) return code;
+  return base_.ResolveLink(name, target);
+}
+
+int FaultyFileSystem::CheckChange(const std::string& name) {
+  bool partial = false;
+  if (int code = Check(OpType::kCheckChange, name, 0, 0, &partial)) return code;
+  return base_.CheckChange(name);
 }
 
 }  // namespace kv::testing

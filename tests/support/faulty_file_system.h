@@ -13,17 +13,26 @@ namespace kv::testing {
 
 enum class OpType {
   kAny,
+  kFind,
   kOpenForUpdate,
-  kCreate,
+  kCreateNew,
   kRemove,
   kRename,
+  kRenameNoReplace,
   kSyncDirectory,
   kCreateDirectory,
+  kIdentity,
+  kAttributes,
+  kSetAttributes,
+  kResolveLink,
+  kCheckChange,
   kRead,
   kWrite,
   kLength,
+  kTruncate,
   kSync,
   kClose,
+  kFileIdentity,
 };
 
 const char* OpTypeName(OpType type);
@@ -43,6 +52,8 @@ struct Fault {
   bool partial = false;        // a read or write that does half its work first
   bool sticky = false;         // every later operation of the type fails too,
                                // as on a disk that stays full
+  bool not_there = false;      // a lookup that fails answers "not there" for a
+                               // name that is there, instead of "could not tell"
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -53,8 +64,12 @@ class FaultyFileSystem : public FileSystem {
     fault_ = fault;
     seen_ = 0;
   }
-  // Fails every operation of `type` on `name` with `code` from now on.
+  // Fails every operation of `type` on `name` with `code` from now on (a
+  // lookup of `name` then answers "could not tell" with `code`).
   void FailAlways(OpType type, std::string name, int code);
+  // Every lookup of `name` answers "not there" from now on, even while the
+  // name is there.
+  void HideAlways(std::string name) { hidden_.push_back(std::move(name)); }
   // Whether operations go into the journal (they do at first); a run that is
   // repeated thousands of times can do without it.
   void set_journalling(bool on) { journalling_ = on; }
@@ -67,14 +82,21 @@ class FaultyFileSystem : public FileSystem {
   // first failed, or -1.
   int fired_at() const { return fired_at_; }
 
-  std::string FindName(const std::string& name) override;
-  bool Exists(const std::string& name) override;
+  Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int SyncDirectory() override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
+  int Identity(const std::string& name, FileIdentity* identity) override;
+  int Attributes(const std::string& name, FileAttributes* attributes) override;
+  int SetAttributes(const std::string& name, const FileAttributes& attributes,
+                    bool with_time) override;
+  int ResolveLink(const std::string& name, std::string* target) override;
+  int CheckChange(const std::string& name) override;
+  std::string LastErrorText() override { return base_.LastErrorText(); }
 
   // Journals the operation and returns the error to inject, or 0; sets
   // `*partial` for a fault that does half its work first.
@@ -95,6 +117,8 @@ class FaultyFileSystem : public FileSystem {
     int code;
   };
   std::vector<Always> always_;
+  std::vector<std::string> hidden_;
+  bool not_there_ = false;  // the fault that fired last answers "not there"
   std::vector<Operation> journal_;
 };
 

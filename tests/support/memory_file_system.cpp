@@ -1,12 +1,17 @@
 #include "support/memory_file_system.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/errors.h"
 
 namespace kv::testing {
 
 namespace {
+
+FileIdentity IdentityOf(const std::shared_ptr<std::vector<std::uint8_t>>& bytes) {
+  return {1, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bytes.get()))};
+}
 
 class MemoryFile : public File {
  public:
@@ -30,8 +35,16 @@ class MemoryFile : public File {
     *length = bytes_->size();
     return kNoError;
   }
+  int Truncate(std::uint64_t length) override {
+    bytes_->resize(static_cast<std::size_t>(length), 0);
+    return kNoError;
+  }
   int Sync() override { return kNoError; }
   int Close() override { return kNoError; }
+  int Identity(FileIdentity* identity) override {
+    *identity = IdentityOf(bytes_);
+    return kNoError;
+  }
 
  private:
   std::shared_ptr<std::vector<std::uint8_t>> bytes_;
@@ -66,21 +79,25 @@ FileMap MemoryFileSystem::Files() const {
   return files;
 }
 
-const std::vector<std::uint8_t>* MemoryFileSystem::Find(const std::string& name) const {
+const std::vector<std::uint8_t>* MemoryFileSystem::BytesOf(const std::string& name) const {
   auto it = files_.find(name);
   return it == files_.end() ? nullptr : it->second.get();
 }
 
-std::string MemoryFileSystem::FindName(const std::string& name) {
-  if (Exists(name) || name.find('/') != std::string::npos) return name;
+Lookup MemoryFileSystem::Find(const std::string& name) {
+  if (Exists(name)) return {Lookup::Result::kFound, name, 0};
+  if (name.find('/') != std::string::npos) return {};
   // The map is sorted, so the first match is the first in sorted order.
   for (const auto& [found, bytes] : files_) {
-    if (EqualIgnoringCase(found, name)) return found;
+    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, 0};
   }
-  return name;
+  for (const std::string& found : folders_) {
+    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, 0};
+  }
+  return {};
 }
 
-bool MemoryFileSystem::Exists(const std::string& name) {
+bool MemoryFileSystem::Exists(const std::string& name) const {
   return files_.count(name) != 0 || folders_.count(name) != 0;
 }
 
@@ -92,17 +109,12 @@ int MemoryFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<Fil
   return kNoError;
 }
 
-int MemoryFileSystem::Create(const std::string& name, std::unique_ptr<File>* file) {
-  if (folders_.count(name) != 0) return kAccessDenied;
+int MemoryFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+  if (Exists(name)) return kAccessDenied;
   std::string folder = FolderOf(name);
   if (name.empty() || (!folder.empty() && folders_.count(folder) == 0)) return kFileNotFound;
-  // Emptying an existing file reaches every handle that has it open.
   Contents& bytes = files_[name];
-  if (bytes) {
-    bytes->clear();
-  } else {
-    bytes = std::make_shared<std::vector<std::uint8_t>>();
-  }
+  bytes = std::make_shared<std::vector<std::uint8_t>>();
   *file = std::make_unique<MemoryFile>(bytes);
   return kNoError;
 }
@@ -118,6 +130,19 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   Contents bytes = it->second;
   files_.erase(it);
   files_[to] = std::move(bytes);
+  return kNoError;
+}
+
+int MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (files_.count(from) == 0) return kFileNotFound;
+  if (Exists(to)) return kAccessDenied;
+  return Rename(from, to);
+}
+
+int MemoryFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+  auto it = files_.find(name);
+  if (it == files_.end()) return folders_.count(name) != 0 ? kAccessDenied : kFileNotFound;
+  *identity = IdentityOf(it->second);
   return kNoError;
 }
 

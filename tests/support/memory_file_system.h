@@ -32,18 +32,32 @@ class MemoryFileSystem : public FileSystem {
   FileMap Files() const;
   // The bytes of the file `name` as they are now, or null when it is not
   // there; valid until the next call.
-  const std::vector<std::uint8_t>* Find(const std::string& name) const;
+  const std::vector<std::uint8_t>* BytesOf(const std::string& name) const;
 
-  std::string FindName(const std::string& name) override;
-  bool Exists(const std::string& name) override;
+  Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int SyncDirectory() override { return 0; }
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string&) override { return 0; }
   int CreateDirectory(const std::string& name) override;
+  // A file is the bytes it holds: one identity per file, whatever its name.
+  int Identity(const std::string& name, FileIdentity* identity) override;
+  int Attributes(const std::string&, FileAttributes* attributes) override {
+    *attributes = FileAttributes{};
+    return 0;
+  }
+  int SetAttributes(const std::string&, const FileAttributes&, bool) override { return 0; }
+  int ResolveLink(const std::string& name, std::string* target) override {
+    *target = name;
+    return 0;
+  }
+  int CheckChange(const std::string&) override { return 0; }
 
  private:
+  bool Exists(const std::string& name) const;
+
   using Contents = std::shared_ptr<std::vector<std::uint8_t>>;
   std::map<std::string, Contents> files_;
   std::set<std::string> folders_;

@@ -3,16 +3,22 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
 
 namespace kv {
+
+// renameat2's flag for a rename that never replaces (linux/fs.h).
+constexpr unsigned kRenameNoReplace = 1;
 
 int ErrorNumberOf(int error, Operation operation) {
   switch (error) {
@@ -53,9 +59,21 @@ int ErrorNumberOf(int error, Operation operation) {
 
 namespace {
 
+// The largest block one write call is given: Linux writes at most about
+// 2 GiB in one call, so a larger block (a backup copy) goes in pieces.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+
+// The folder part of a name: "" for a name without folders.
+std::string FolderOf(const std::string& name) {
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  PosixFile(int fd, std::shared_ptr<int> last_error)
+      : fd_(fd), last_error_(std::move(last_error)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -66,7 +84,7 @@ class PosixFile : public File {
       ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
                           static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return kReadError;
+      if (n < 0) return Fail(kReadError);
       if (n == 0) return kReadError;  // at or past the end of the file
       done += static_cast<std::size_t>(n);
     }
@@ -75,22 +93,30 @@ class PosixFile : public File {
 
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
-    for (;;) {
-      ssize_t n = ::pwrite(fd_, data.data(), data.size(),
-                           static_cast<off_t>(offset));
+    std::size_t done = 0;
+    do {
+      std::size_t size = std::min(data.size() - done, kLargestWrite);
+      ssize_t n = ::pwrite(fd_, data.data() + done, size,
+                           static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return kWriteError;
-      // One call for the whole block; a short write is a failed write.
-      return static_cast<std::size_t>(n) == data.size() ? kNoError
-                                                        : kWriteError;
-    }
+      if (n < 0) return Fail(kWriteError);
+      // One call for each piece; a short write is a failed write.
+      if (static_cast<std::size_t>(n) != size) return kWriteError;
+      done += size;
+    } while (done < data.size());
+    return kNoError;
   }
 
   int Length(std::uint64_t* length) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return kReadError;
+    if (::fstat(fd_, &st) != 0) return Fail(kReadError);
     *length = static_cast<std::uint64_t>(st.st_size);
     return kNoError;
+  }
+
+  int Truncate(std::uint64_t length) override {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return kNoError;
+    return Fail(ErrorNumberOf(errno, Operation::kWrite));
   }
 
   int Sync() override {
@@ -99,31 +125,32 @@ class PosixFile : public File {
     if (::fdatasync(fd_) == 0) return kNoError;
     // Devices and pipes cannot be synced; their data is written already.
     if (errno == EINVAL || errno == EROFS) return kNoError;
-    return kWriteError;
+    return Fail(kWriteError);
   }
 
   int Close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return kWriteError;
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return Fail(kWriteError);
+    return kNoError;
+  }
+
+  int Identity(FileIdentity* identity) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Fail(kReadError);
+    *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return kNoError;
   }
 
  private:
-  int fd_;
-};
-
-int OpenFile(const std::string& path, int flags, std::unique_ptr<File>* file) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return ErrorNumberOf(errno, Operation::kOpen);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kAccessDenied;
+  int Fail(int number) {
+    *last_error_ = errno;
+    return number;
   }
-  *file = std::make_unique<PosixFile>(fd);
-  return kNoError;
-}
+
+  int fd_;
+  std::shared_ptr<int> last_error_;
+};
 
 }  // namespace
 
@@ -132,62 +159,221 @@ PosixFileSystem::PosixFileSystem(std::string directory)
 
 std::string PosixFileSystem::PathOf(const std::string& name) const {
   if (!name.empty() && name[0] == '/') return name;
+  if (name.empty()) return directory_;
   return directory_ + "/" + name;
 }
 
-std::string PosixFileSystem::FindName(const std::string& name) {
-  struct stat st;
-  if (::lstat(PathOf(name).c_str(), &st) == 0) return name;
-  if (name.find('/') != std::string::npos) return name;
-  DIR* dir = ::opendir(directory_.c_str());
-  if (dir == nullptr) return name;
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (EqualIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  if (matches.empty()) return name;
-  return *std::min_element(matches.begin(), matches.end());
+int PosixFileSystem::Fail(int error, Operation operation) {
+  *last_error_ = error;
+  return ErrorNumberOf(error, operation);
 }
 
-bool PosixFileSystem::Exists(const std::string& name) {
+std::string PosixFileSystem::LastErrorText() {
+  return *last_error_ == 0 ? std::string() : std::string(std::strerror(*last_error_));
+}
+
+Lookup PosixFileSystem::Find(const std::string& name) {
+  auto could_not_tell = [&](int error) {
+    return Lookup{Lookup::Result::kCouldNotTell, std::string(), Fail(error, Operation::kOpen)};
+  };
   // The name itself, not what it points to: a link whose target is gone is
   // still there, so that nothing is made in its place or through it.
   struct stat st;
-  return ::lstat(PathOf(name).c_str(), &st) == 0;
+  if (::lstat(PathOf(name).c_str(), &st) == 0) return {Lookup::Result::kFound, name, 0};
+  if (errno != ENOENT) return could_not_tell(errno);
+  if (name.find('/') != std::string::npos) return {};
+  DIR* dir = ::opendir(directory_.c_str());
+  if (dir == nullptr) return could_not_tell(errno);
+  std::vector<std::string> matches;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    if (EqualIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  int error = errno;
+  ::closedir(dir);
+  if (error != 0) return could_not_tell(error);
+  if (matches.empty()) return {};
+  return {Lookup::Result::kFound, *std::min_element(matches.begin(), matches.end()), 0};
+}
+
+int PosixFileSystem::OpenFile(const std::string& name, int flags,
+                              std::unique_ptr<File>* file) {
+  int fd = ::open(PathOf(name).c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(errno, Operation::kOpen);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int error = errno;
+    ::close(fd);
+    return Fail(error, Operation::kOpen);
+  }
+  // A folder is no file; a file that nobody may write is frozen on purpose
+  // (chmod a-w), and root, who could write it anyway, obeys that too.
+  bool frozen = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (S_ISDIR(st.st_mode) || frozen) {
+    ::close(fd);
+    return Fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES, Operation::kOpen);
+  }
+  *file = std::make_unique<PosixFile>(fd, last_error_);
+  return kNoError;
 }
 
 int PosixFileSystem::OpenForUpdate(const std::string& name,
                                    std::unique_ptr<File>* file) {
-  return OpenFile(PathOf(name), O_RDWR, file);
+  return OpenFile(name, O_RDWR, file);
 }
 
-int PosixFileSystem::Create(const std::string& name,
-                            std::unique_ptr<File>* file) {
-  return OpenFile(PathOf(name), O_RDWR | O_CREAT | O_TRUNC, file);
+int PosixFileSystem::CreateNew(const std::string& name,
+                               std::unique_ptr<File>* file) {
+  return OpenFile(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, file);
 }
 
 int PosixFileSystem::Remove(const std::string& name) {
   if (::unlink(PathOf(name).c_str()) == 0) return kNoError;
-  return ErrorNumberOf(errno, Operation::kOpen);
+  return Fail(errno, Operation::kOpen);
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   if (::rename(PathOf(from).c_str(), PathOf(to).c_str()) == 0) return kNoError;
-  return ErrorNumberOf(errno, Operation::kOpen);
+  return Fail(errno, Operation::kOpen);
+}
+
+int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  std::string source = PathOf(from);
+  std::string target = PathOf(to);
+#ifdef SYS_renameat2
+  if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                kRenameNoReplace) == 0) {
+    return kNoError;
+  }
+  // EEXIST is access denied, as the table gives it for an open.
+  if (errno != EINVAL && errno != ENOSYS) return Fail(errno, Operation::kOpen);
+#endif
+  // Where the file system has no such rename: a second name that cannot be
+  // made over an existing one, then the first name goes.
+  if (::link(source.c_str(), target.c_str()) != 0) return Fail(errno, Operation::kOpen);
+  if (::unlink(source.c_str()) != 0) return Fail(errno, Operation::kOpen);
+  return kNoError;
 }
 
 int PosixFileSystem::CreateDirectory(const std::string& name) {
   if (::mkdir(PathOf(name).c_str(), 0777) == 0) return kNoError;
-  return ErrorNumberOf(errno, Operation::kOpen);
+  return Fail(errno, Operation::kOpen);
 }
 
-int PosixFileSystem::SyncDirectory() {
-  int fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorNumberOf(errno, Operation::kOpen);
-  int result = ::fsync(fd) == 0 || errno == EINVAL ? kNoError : kWriteError;
+int PosixFileSystem::SyncDirectory(const std::string& folder) {
+  int fd = ::open(PathOf(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno, Operation::kOpen);
+  int result = kNoError;
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    *last_error_ = errno;
+    result = kWriteError;  // a failed flush, whatever the cause
+  }
   ::close(fd);
   return result;
+}
+
+int PosixFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+  struct stat st;
+  if (::stat(PathOf(name).c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
+  *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return kNoError;
+}
+
+int PosixFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
+  struct stat st;
+  if (::stat(PathOf(name).c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
+  attributes->known = true;
+  attributes->owner = st.st_uid;
+  attributes->group = st.st_gid;
+  attributes->mode = st.st_mode & 07777;
+  attributes->modified_seconds = st.st_mtim.tv_sec;
+  attributes->modified_nanoseconds = st.st_mtim.tv_nsec;
+  return kNoError;
+}
+
+int PosixFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
+                                   bool with_time) {
+  if (!attributes.known) return kNoError;
+  std::string path = PathOf(name);
+  // The owner first: a change of owner clears the set-id bits that the mode
+  // then gives back. A runner who may not give the owner (not root) still
+  // gives the group where it is one of the runner's own.
+  auto owner = static_cast<uid_t>(attributes.owner);
+  auto group = static_cast<gid_t>(attributes.group);
+  if (::fchownat(AT_FDCWD, path.c_str(), owner, group, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != EPERM) return Fail(errno, Operation::kOpen);
+    if (::fchownat(AT_FDCWD, path.c_str(), static_cast<uid_t>(-1), group,
+                   AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno != EPERM) {
+      return Fail(errno, Operation::kOpen);
+    }
+  }
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
+  if (S_ISLNK(st.st_mode)) return Fail(ELOOP, Operation::kOpen);  // never what it points to
+  auto mode = static_cast<mode_t>(attributes.mode & 07777);
+  int fd = S_ISREG(st.st_mode)
+               ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+               : -1;
+  int changed = fd >= 0 ? ::fchmod(fd, mode) : ::fchmodat(AT_FDCWD, path.c_str(), mode, 0);
+  int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (changed != 0) return Fail(error, Operation::kOpen);
+  if (with_time) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(attributes.modified_seconds);
+    times[1].tv_nsec = static_cast<long>(attributes.modified_nanoseconds);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Fail(errno, Operation::kOpen);
+    }
+  }
+  return kNoError;
+}
+
+int PosixFileSystem::ResolveLink(const std::string& name, std::string* target) {
+  // As many links as the system itself follows before it calls it a loop.
+  constexpr int kMostLinks = 40;
+  std::string current = name;
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (::lstat(PathOf(current).c_str(), &st) != 0) {
+      // The end of a chain whose last target is gone is where it leads.
+      if (errno == ENOENT && links > 0) break;
+      return Fail(errno, Operation::kOpen);
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (links == kMostLinks) return Fail(ELOOP, Operation::kOpen);
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t length = ::readlink(PathOf(current).c_str(), buffer.data(), buffer.size());
+    if (length < 0) return Fail(errno, Operation::kOpen);
+    if (static_cast<std::size_t>(length) >= buffer.size()) return Fail(ENAMETOOLONG, Operation::kOpen);
+    std::string link(buffer.data(), static_cast<std::size_t>(length));
+    // A relative target is relative to the folder that holds the link.
+    std::string folder = FolderOf(current);
+    if (link.empty() || link[0] == '/' || folder.empty()) {
+      current = link;
+    } else {
+      current = folder == "/" ? "/" + link : folder + "/" + link;
+    }
+  }
+  *target = current;
+  return kNoError;
+}
+
+int PosixFileSystem::CheckChange(const std::string& name) {
+  std::string folder = PathOf(FolderOf(name));
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return Fail(errno, Operation::kOpen);
+  }
+  struct statvfs volume;
+  if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+    return Fail(EROFS, Operation::kOpen);
+  }
+  return kNoError;
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #ifndef KVMEDIC_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 #define KVMEDIC_PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 
+#include <memory>
 #include <string>
 
 #include "platform/file_system.h"
@@ -20,21 +21,33 @@ class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory = ".");
 
-  std::string FindName(const std::string& name) override;
-  bool Exists(const std::string& name) override;
+  Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name,
                     std::unique_ptr<File>* file) override;
-  int Create(const std::string& name, std::unique_ptr<File>* file) override;
+  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
-  int SyncDirectory() override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
+  int Identity(const std::string& name, FileIdentity* identity) override;
+  int Attributes(const std::string& name, FileAttributes* attributes) override;
+  int SetAttributes(const std::string& name, const FileAttributes& attributes,
+                    bool with_time) override;
+  int ResolveLink(const std::string& name, std::string* target) override;
+  int CheckChange(const std::string& name) override;
+  std::string LastErrorText() override;
 
  private:
   // `name` relative to the directory; an absolute name stays as it is.
   std::string PathOf(const std::string& name) const;
+  // Keeps `error` (an errno value) as the last failure and returns its number.
+  int Fail(int error, Operation operation);
+  int OpenFile(const std::string& name, int flags, std::unique_ptr<File>* file);
 
   std::string directory_;
+  // The errno of the last failure, shared with the files this one opened.
+  std::shared_ptr<int> last_error_ = std::make_shared<int>(0);
 };
 
 }  // namespace kv

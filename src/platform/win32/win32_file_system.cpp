@@ -53,9 +53,24 @@ bool IsAbsolute(const std::string& name) {
          (name.size() >= 2 && name[1] == ':');
 }
 
+// The largest block one write call is given; a larger block (a backup
+// copy) goes in pieces.
+constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+
+// Codes by which the system says that a name is not there.
+bool IsNotThere(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 class Win32File : public File {
  public:
-  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  Win32File(HANDLE handle, std::shared_ptr<unsigned long> last_error)
+      : handle_(handle), last_error_(std::move(last_error)) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -69,9 +84,8 @@ class Win32File : public File {
       OVERLAPPED at = At(offset + done);
       // At or past the end of the file the read fails (ERROR_HANDLE_EOF) or
       // reads nothing: both a read error.
-      if (!::ReadFile(handle_, out.data() + done, wanted, &read, &at) || read == 0) {
-        return kReadError;
-      }
+      if (!::ReadFile(handle_, out.data() + done, wanted, &read, &at)) return Fail(kReadError);
+      if (read == 0) return kReadError;
       done += read;
     }
     return kNoError;
@@ -79,32 +93,53 @@ class Win32File : public File {
 
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
-    if (data.size() > std::numeric_limits<DWORD>::max()) return kWriteError;
-    DWORD written = 0;
-    OVERLAPPED at = At(offset);
-    // One call for the whole block; a short write is a failed write.
-    if (!::WriteFile(handle_, data.data(), static_cast<DWORD>(data.size()),
-                     &written, &at)) {
-      return kWriteError;
-    }
-    return written == data.size() ? kNoError : kWriteError;
+    std::size_t done = 0;
+    do {
+      std::size_t size = std::min(data.size() - done, kLargestWrite);
+      DWORD written = 0;
+      OVERLAPPED at = At(offset + done);
+      // One call for each piece; a short write is a failed write.
+      if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(size), &written, &at)) {
+        return Fail(kWriteError);
+      }
+      if (written != size) return kWriteError;
+      done += size;
+    } while (done < data.size());
+    return kNoError;
   }
 
   int Length(std::uint64_t* length) override {
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(handle_, &size)) return kReadError;
+    if (!::GetFileSizeEx(handle_, &size)) return Fail(kReadError);
     *length = static_cast<std::uint64_t>(size.QuadPart);
     return kNoError;
   }
 
+  int Truncate(std::uint64_t length) override {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    if (!::SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
+      *last_error_ = ::GetLastError();
+      return ErrorNumberOfWin32(*last_error_, Win32Operation::kWrite);
+    }
+    return kNoError;
+  }
+
   int Sync() override {
-    return ::FlushFileBuffers(handle_) ? kNoError : kWriteError;
+    return ::FlushFileBuffers(handle_) ? kNoError : Fail(kWriteError);
   }
 
   int Close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) return kWriteError;
+    if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) return Fail(kWriteError);
+    return kNoError;
+  }
+
+  int Identity(FileIdentity* identity) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_, &info)) return Fail(kReadError);
+    *identity = IdentityOf(info);
     return kNoError;
   }
 
@@ -117,30 +152,14 @@ class Win32File : public File {
     return at;
   }
 
-  HANDLE handle_;
-};
+  int Fail(int number) {
+    *last_error_ = ::GetLastError();
+    return number;
+  }
 
-int OpenFile(const std::string& path, DWORD disposition,
-             std::unique_ptr<File>* file) {
-  // A file with the read-only attribute is never written, whoever runs the
-  // tool: Windows refuses it by itself, and this also holds where the
-  // attribute is only the file's mode bits and the user may override them
-  // (Wine run by root).
-  DWORD attributes = ::GetFileAttributesW(WideOf(path).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return kAccessDenied;
-  }
-  // Other programs may read and write the file meanwhile, as on POSIX.
-  HANDLE handle = ::CreateFileW(WideOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return ErrorNumberOfWin32(::GetLastError(), Win32Operation::kOpen);
-  }
-  *file = std::make_unique<Win32File>(handle);
-  return kNoError;
-}
+  HANDLE handle_;
+  std::shared_ptr<unsigned long> last_error_;
+};
 
 }  // namespace
 
@@ -164,71 +183,205 @@ Win32FileSystem::Win32FileSystem(std::string directory)
 
 std::string Win32FileSystem::PathOf(const std::string& name) const {
   if (IsAbsolute(name)) return name;
+  if (name.empty()) return directory_;
   return directory_ + "\\" + name;
 }
 
-std::string Win32FileSystem::FindName(const std::string& name) {
-  // Windows finds any letter case by itself, but the tool keeps to the name
-  // of the entry as it stands in the directory, as on every other system.
-  if (name.find_first_of("/\\:") != std::string::npos) return name;
+int Win32FileSystem::Fail(unsigned long error, Win32Operation operation) {
+  *last_error_ = error;
+  return ErrorNumberOfWin32(error, operation);
+}
+
+std::string Win32FileSystem::LastErrorText() {
+  if (*last_error_ == 0) return std::string();
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, *last_error_, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return std::string();
+  std::string words = Utf8Of(std::wstring_view(text, length));
+  ::LocalFree(text);
+  // The system's message ends with a full stop and a line end.
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
+                            words.back() == ' ' || words.back() == '.')) {
+    words.pop_back();
+  }
+  return words;
+}
+
+Lookup Win32FileSystem::Find(const std::string& name) {
+  auto could_not_tell = [&](DWORD error) {
+    return Lookup{Lookup::Result::kCouldNotTell, std::string(),
+                  Fail(error, Win32Operation::kOpen)};
+  };
+  // The name itself, asked of the system; for a name without folders first
+  // the directory's own entry, since Windows finds any letter case by itself
+  // but the tool keeps to the name as it stands in the directory.
+  auto by_itself = [&]() -> Lookup {
+    if (::GetFileAttributesW(WideOf(PathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return {Lookup::Result::kFound, name, 0};
+    }
+    DWORD error = ::GetLastError();
+    if (IsNotThere(error)) return {};
+    return could_not_tell(error);
+  };
+  if (name.find_first_of("/\\:*?") != std::string::npos) return by_itself();
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileExW(WideOf(directory_ + "\\*").c_str(),
                                      FindExInfoBasic, &entry, FindExSearchNameMatch,
                                      nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return name;
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (IsNotThere(error)) return {};
+    return could_not_tell(error);
+  }
   std::vector<std::string> matches;
   do {
     std::string entry_name = Utf8Of(entry.cFileName);
     if (entry_name == name) {
       ::FindClose(search);
-      return name;
+      return {Lookup::Result::kFound, name, 0};
     }
     if (EqualIgnoringCase(entry_name, name)) matches.push_back(entry_name);
   } while (::FindNextFileW(search, &entry));
+  DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (matches.empty()) return name;
-  return *std::min_element(matches.begin(), matches.end());
+  if (error != ERROR_NO_MORE_FILES) return could_not_tell(error);
+  if (!matches.empty()) {
+    return {Lookup::Result::kFound, *std::min_element(matches.begin(), matches.end()), 0};
+  }
+  // A name that no entry spells, which the system still finds (a trailing
+  // dot or blank, which Windows drops).
+  return by_itself();
 }
 
-bool Win32FileSystem::Exists(const std::string& name) {
-  return ::GetFileAttributesW(WideOf(PathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+int Win32FileSystem::OpenFile(const std::string& name, unsigned long disposition,
+                              unsigned long flags, std::unique_ptr<File>* file) {
+  std::wstring path = WideOf(PathOf(name));
+  // Other programs may read and write the file meanwhile, as on POSIX.
+  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
+  *file = std::make_unique<Win32File>(handle, last_error_);
+  return kNoError;
 }
 
 int Win32FileSystem::OpenForUpdate(const std::string& name,
                                    std::unique_ptr<File>* file) {
+  // A file with the read-only attribute is never written, whoever runs the
+  // tool: Windows refuses it by itself, and this also holds where the
+  // attribute is only the file's mode bits and the user may override them
+  // (Wine run by root).
+  DWORD attributes = ::GetFileAttributesW(WideOf(PathOf(name)).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
+  }
   // A directory fails with ERROR_ACCESS_DENIED.
-  return OpenFile(PathOf(name), OPEN_EXISTING, file);
+  return OpenFile(name, OPEN_EXISTING, 0, file);
 }
 
-int Win32FileSystem::Create(const std::string& name,
-                            std::unique_ptr<File>* file) {
-  return OpenFile(PathOf(name), CREATE_ALWAYS, file);
+int Win32FileSystem::CreateNew(const std::string& name,
+                               std::unique_ptr<File>* file) {
+  // A name that is there as anything, a link included, fails: the link is
+  // not followed to make its target.
+  return OpenFile(name, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, file);
 }
 
 int Win32FileSystem::Remove(const std::string& name) {
   if (::DeleteFileW(WideOf(PathOf(name)).c_str())) return kNoError;
-  return ErrorNumberOfWin32(::GetLastError(), Win32Operation::kOpen);
+  return Fail(::GetLastError(), Win32Operation::kOpen);
 }
 
 int Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   // One step over the old file, which stays whole until the new one has
-  // taken its name; the call returns once the move is on the disk.
+  // taken its name.
   if (::MoveFileExW(WideOf(PathOf(from)).c_str(), WideOf(PathOf(to)).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return kNoError;
   }
-  return ErrorNumberOfWin32(::GetLastError(), Win32Operation::kOpen);
+  return Fail(::GetLastError(), Win32Operation::kOpen);
 }
 
-int Win32FileSystem::SyncDirectory() {
-  // Windows has no flush of a directory: Rename's MOVEFILE_WRITE_THROUGH has
-  // already waited until the move was on the disk.
-  return kNoError;
+int Win32FileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::MoveFileExW(WideOf(PathOf(from)).c_str(), WideOf(PathOf(to)).c_str(),
+                    MOVEFILE_WRITE_THROUGH)) {
+    return kNoError;
+  }
+  // A name that is there by then (ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS)
+  // is access denied, as for any failed open the table does not name.
+  return Fail(::GetLastError(), Win32Operation::kOpen);
+}
+
+int Win32FileSystem::SyncDirectory(const std::string& folder) {
+  // MOVEFILE_WRITE_THROUGH promises only that a move done as a copy and a
+  // delete (to another volume) is flushed; a rename in one folder is a
+  // change of the folder's metadata. The strongest flush Windows documents
+  // for it short of flushing the whole volume (which takes an
+  // administrator) is FlushFileBuffers on a handle to the folder, opened
+  // with backup semantics and write access. Where the system refuses that
+  // handle or its flush, nothing more can be done: the rename stands as the
+  // file system's journal keeps it.
+  HANDLE handle = ::CreateFileW(WideOf(PathOf(folder)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    if (IsNotThere(error)) return Fail(error, Win32Operation::kOpen);
+    return kNoError;  // refused: no stronger means is left
+  }
+  int result = kNoError;
+  if (!::FlushFileBuffers(handle)) {
+    DWORD error = ::GetLastError();
+    // Refusals of the flush itself; a failing disk is a failed flush.
+    bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION ||
+                   error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+                   error == ERROR_INVALID_HANDLE;
+    if (!refused) {
+      *last_error_ = error;
+      result = kWriteError;
+    }
+  }
+  ::CloseHandle(handle);
+  return result;
 }
 
 int Win32FileSystem::CreateDirectory(const std::string& name) {
   if (::CreateDirectoryW(WideOf(PathOf(name)).c_str(), nullptr)) return kNoError;
-  return ErrorNumberOfWin32(::GetLastError(), Win32Operation::kOpen);
+  return Fail(::GetLastError(), Win32Operation::kOpen);
 }
+
+int Win32FileSystem::Identity(const std::string& name, FileIdentity* identity) {
+  // No access to the data is needed to ask which file a name is; a link is
+  // followed to its target.
+  HANDLE handle = ::CreateFileW(WideOf(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = ::GetFileInformationByHandle(handle, &info);
+  DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  if (!known) return Fail(error, Win32Operation::kRead);
+  *identity = IdentityOf(info);
+  return kNoError;
+}
+
+int Win32FileSystem::Attributes(const std::string&, FileAttributes* attributes) {
+  *attributes = FileAttributes{};
+  return kNoError;
+}
+
+int Win32FileSystem::SetAttributes(const std::string&, const FileAttributes&, bool) {
+  return kNoError;
+}
+
+int Win32FileSystem::ResolveLink(const std::string& name, std::string* target) {
+  *target = name;
+  return kNoError;
+}
+
+int Win32FileSystem::CheckChange(const std::string&) { return kNoError; }
 
 }  // namespace kv

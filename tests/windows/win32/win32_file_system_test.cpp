@@ -53,13 +53,16 @@ TEST(ErrorNumberOfWin32, FollowsTheTable) {
 TEST(Win32FileSystem, FindsTheNameAsItStandsInTheDirectory) {
   GameDir dir;
   Win32FileSystem files(dir.path());
-  EXPECT_EQ(files.FindName("KVDATA.DAT"), "KVDATA.DAT");  // none: the name itself
+  EXPECT_EQ(files.Find("KVDATA.DAT").result, Lookup::Result::kNotThere);
   dir.WriteFile("KvData.dat", Bytes{1});
   // Windows would open it by either name; the tool keeps to the one on disk,
   // which a trim then keeps too.
-  EXPECT_EQ(files.FindName("KVDATA.DAT"), "KvData.dat");
-  EXPECT_EQ(files.FindName("KvData.dat"), "KvData.dat");
-  EXPECT_EQ(files.FindName("sub\\KVDATA.DAT"), "sub\\KVDATA.DAT");
+  EXPECT_EQ(files.Find("KVDATA.DAT").name, "KvData.dat");
+  EXPECT_EQ(files.Find("KvData.dat").name, "KvData.dat");
+  // A trailing dot, which Windows drops, still finds the file.
+  EXPECT_EQ(files.Find("KvData.dat.").name, "KvData.dat.");
+  EXPECT_EQ(files.Find("sub\\KVDATA.DAT").result, Lookup::Result::kNotThere);
+  EXPECT_EQ(files.Find("KvData.dat\\inside").result, Lookup::Result::kNotThere);
 }
 
 TEST(Win32FileSystem, ReadsAndWritesWholeBlocksAtTheirOffsets) {
@@ -109,33 +112,32 @@ TEST(Win32FileSystem, OpenFailuresCarryTheirNumbers) {
     EXPECT_EQ(file, nullptr) << c.name;
   }
   std::unique_ptr<File> file;
-  EXPECT_EQ(files.Create("locked", &file), kAccessDenied);
+  EXPECT_EQ(files.CreateNew("locked", &file), kAccessDenied);
   EXPECT_EQ(dir.ReadFile("locked"), Bytes{1});
   SetReadOnly(dir, "locked", false);
   EXPECT_EQ(files.OpenForUpdate("locked", &file), 0);
 }
 
-TEST(Win32FileSystem, CreateEmptiesAndRenameReplacesInOneStep) {
+TEST(Win32FileSystem, CreateNewMakesAnEmptyFileAndRenameReplacesInOneStep) {
   GameDir dir;
   dir.WriteFile("old", Bytes(5, 1));
-  dir.WriteFile("new", Bytes(3, 2));
   Win32FileSystem files(dir.path());
   std::unique_ptr<File> file;
-  ASSERT_EQ(files.Create("new", &file), 0);
+  ASSERT_EQ(files.CreateNew("new", &file), 0);
   std::uint64_t length = 99;
   EXPECT_EQ(file->Length(&length), 0);
   EXPECT_EQ(length, 0u);
   EXPECT_EQ(file->WriteAt(0, Bytes{4, 5}), 0);
   EXPECT_EQ(file->Close(), 0);
   EXPECT_EQ(files.Rename("new", "old"), 0);  // over an existing file
-  EXPECT_EQ(files.SyncDirectory(), 0);
-  EXPECT_FALSE(files.Exists("new"));
+  EXPECT_EQ(files.SyncDirectory(""), 0);
+  EXPECT_FALSE(files.Find("new").found());
   EXPECT_EQ(dir.ReadFile("old"), (Bytes{4, 5}));
   EXPECT_EQ(files.Rename("new", "old"), kFileNotFound);
   EXPECT_EQ(dir.ReadFile("old"), (Bytes{4, 5}));
   EXPECT_EQ(files.Remove("old"), 0);
   EXPECT_EQ(files.Remove("old"), kFileNotFound);
-  EXPECT_FALSE(files.Exists("old"));
+  EXPECT_FALSE(files.Find("old").found());
 }
 
 TEST(Win32FileSystem, CreatesDirectoriesAndFilesInThem) {
@@ -145,7 +147,7 @@ TEST(Win32FileSystem, CreatesDirectoriesAndFilesInThem) {
   EXPECT_EQ(files.CreateDirectory("backup"), kAccessDenied);  // already there
   EXPECT_EQ(files.CreateDirectory("none/backup"), kBadPath);
   std::unique_ptr<File> file;
-  ASSERT_EQ(files.Create("backup/KVDATA.DAT", &file), 0);
+  ASSERT_EQ(files.CreateNew("backup/KVDATA.DAT", &file), 0);
   EXPECT_EQ(file->WriteAt(0, Bytes{8}), 0);
   EXPECT_EQ(file->Close(), 0);
   EXPECT_EQ(dir.ReadFile("backup/KVDATA.DAT"), Bytes{8});
@@ -156,7 +158,7 @@ TEST(Win32FileSystem, AbsoluteNamesAreNotPutUnderTheDirectory) {
   GameDir other;
   Win32FileSystem files(dir.path());
   std::unique_ptr<File> file;
-  ASSERT_EQ(files.Create(other.PathOf("log.txt"), &file), 0);
+  ASSERT_EQ(files.CreateNew(other.PathOf("log.txt"), &file), 0);
   EXPECT_EQ(file->Close(), 0);
   EXPECT_TRUE(other.Exists("log.txt"));
   EXPECT_FALSE(dir.Exists("log.txt"));
