@@ -93,6 +93,25 @@ TEST(Manual, IsPlainAsciiWithCrLfLineEnds) {
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line has no line end";
 }
 
+TEST(Manual, ContentsListTheSectionsInOrder) {
+  std::vector<std::string> lines = SplitLines(ReadText(kManual));
+  std::vector<std::string> listed;
+  std::vector<std::string> headings;
+  const std::regex kListed(R"( ?(\d+\. .*))");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    bool underlined = !lines[i].empty() && !lines[i + 1].empty() &&
+                      lines[i + 1].find_first_not_of('-') == std::string::npos;
+    std::smatch entry;
+    if (underlined) {
+      headings.push_back(lines[i]);
+    } else if (headings.empty() && std::regex_match(lines[i], entry, kListed)) {
+      listed.push_back(entry[1].str());
+    }
+  }
+  EXPECT_GE(listed.size(), 12u);
+  EXPECT_EQ(listed, headings);
+}
+
 TEST(ManPage, PassesTheFormattersChecks) {
   struct Checker {
     const char* program;
