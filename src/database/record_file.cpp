@@ -1,6 +1,7 @@
 #include "database/record_file.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/errors.h"
 
@@ -32,6 +33,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   changed_first_ = other.changed_first_;
   changed_end_ = other.changed_end_;
   written_ = other.written_;
+  known_length_ = other.known_length_;
   other.window_count_ = 0;
   other.changed_first_ = other.changed_end_ = 0;
   return *this;
@@ -67,6 +69,11 @@ int RecordFile::WriteGathered() {
   changed_first_ = changed_end_ = 0;
   written_ = true;
   int error = file_->WriteAt(offset, bytes);
+  if (error == kNoError && known_length_) {
+    known_length_ = std::max(*known_length_, offset + bytes.size());
+  } else {
+    known_length_.reset();
+  }
   if (error != kNoError) {
     // A write that fails partway may have put down part of a record. Put the
     // records down whole once more, so that none is left torn where the disk
@@ -76,7 +83,20 @@ int RecordFile::WriteGathered() {
   return error;
 }
 
-void RecordFile::PutDownGathered() { ThrowIfFailed(WriteGathered()); }
+void RecordFile::PutDownGathered() { ThrowIfFailed(WriteGathered(), "writing", name_); }
+
+RunTimeError RecordFile::ReadError(int code, std::int64_t index) {
+  RunTimeError error = FileError(code, "reading", name_);
+  if (!known_length_) {
+    std::uint64_t length = 0;
+    if (file_->Length(&length) == kNoError) known_length_ = length;
+  }
+  if (known_length_ && static_cast<std::uint64_t>(index + 1) * record_size_ > *known_length_) {
+    error.action = "reading " + name_ + ": record " + std::to_string(index) +
+                   " is past the end of the file";
+  }
+  return error;
+}
 
 void RecordFile::ReadAhead(std::int64_t first, std::int64_t last) {
   std::int64_t held = static_cast<std::int64_t>(Length() / record_size_);
@@ -84,13 +104,14 @@ void RecordFile::ReadAhead(std::int64_t first, std::int64_t last) {
   std::int64_t count = std::min(last, held - 1) - first + 1;
   if (first < 0 || count <= 0) return;
   window_.resize(static_cast<std::size_t>(count) * record_size_);
-  ThrowIfFailed(file_->ReadAt(static_cast<std::uint64_t>(first) * record_size_, window_));
+  ThrowIfFailed(file_->ReadAt(static_cast<std::uint64_t>(first) * record_size_, window_),
+                "reading", name_);
   window_first_ = first;
   window_count_ = count;
 }
 
 void RecordFile::ReadRecord(std::int64_t index, std::span<std::uint8_t> out) {
-  if (index < 0) throw RunTimeError{kReadError};
+  if (index < 0) throw RunTimeError{kReadError, "reading " + name_};
   if (const std::uint8_t* held = InWindow(index)) {
     std::copy_n(held, record_size_, out.begin());
     next_index_ = index + 1;
@@ -101,7 +122,9 @@ void RecordFile::ReadRecord(std::int64_t index, std::span<std::uint8_t> out) {
   PutDownGathered();
   window_count_ = 0;
   window_.resize(record_size_);
-  ThrowIfFailed(file_->ReadAt(static_cast<std::uint64_t>(index) * record_size_, window_));
+  if (int error = file_->ReadAt(static_cast<std::uint64_t>(index) * record_size_, window_)) {
+    throw ReadError(error, index);
+  }
   // The record is held, so that writing it back unchanged costs nothing.
   window_first_ = index;
   window_count_ = 1;
@@ -115,7 +138,7 @@ void RecordFile::ReadNextRecord(std::span<std::uint8_t> out) {
 
 void RecordFile::WriteRecord(std::int64_t index,
                              std::span<const std::uint8_t> record) {
-  if (index < 0) throw RunTimeError{kWriteError};
+  if (index < 0) throw RunTimeError{kWriteError, "writing " + name_};
   const std::span<const std::uint8_t> bytes = record.first(record_size_);
   next_index_ = index + 1;
   if (std::uint8_t* held = InWindow(index)) {
@@ -143,7 +166,8 @@ void RecordFile::WriteRecord(std::int64_t index,
 std::uint64_t RecordFile::Length() {
   PutDownGathered();
   std::uint64_t length = 0;
-  ThrowIfFailed(file_->Length(&length));
+  ThrowIfFailed(file_->Length(&length), "reading", name_);
+  known_length_ = length;
   return length;
 }
 
@@ -152,8 +176,8 @@ void RecordFile::Close() {
   PutDownGathered();
   std::unique_ptr<File> file = std::move(file_);
   // A file that no write reached has nothing to flush.
-  if (written_) ThrowIfFailed(file->Sync());
-  ThrowIfFailed(file->Close());
+  if (written_) ThrowIfFailed(file->Sync(), "flushing", name_);
+  ThrowIfFailed(file->Close(), "closing", name_);
 }
 
 }  // namespace kv

@@ -15,10 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/file_system.h"
 
 namespace kv {
@@ -79,6 +81,9 @@ class RecordFile {
   // is not made again on the way out.
   int WriteGathered();
   void PutDownGathered();
+  // The error of a read of record `index` that failed with `code`; one past
+  // the end of a short file says so, with the record's number.
+  RunTimeError ReadError(int code, std::int64_t index);
 
   std::unique_ptr<File> file_;
   std::string name_;
@@ -93,6 +98,9 @@ class RecordFile {
   std::int64_t changed_first_ = 0;
   std::int64_t changed_end_ = 0;
   bool written_ = false;  // whether a write reached the file
+  // The file's length as last learned, and grown by the writes since: tells
+  // a read past the end of a short file from other failed reads.
+  std::optional<std::uint64_t> known_length_;
 };
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -41,21 +42,22 @@ struct EarlyStop {
   std::string cause = std::string();
 };
 
-// What the file system noted of the last failure of a file operation, at the
-// lowest layer that saw it: the number it returned, the operation and name
+// What the file system noted of a failed file operation, at the lowest
+// layer that saw it: the number it returned, the operation and the name
 // ("creating kvmedic-backup/20261223-132956"; empty when only the caller
-// knows what it was doing) and the system's words. Like errno, it is read
-// by the caller right after the failing call (see NotingFileSystem).
+// knows what it was doing) and the system's words for the cause.
 struct FailureNote {
   int code = kNoError;
   std::string action;
   std::string words;
 };
 
-// The note of this thread's last failure.
-inline FailureNote& LastFailureNote() {
-  thread_local FailureNote note;
-  return note;
+// The failures noted since the tool's current call to the file system began,
+// the first first (see NotingFileSystem). Like errno, they are read by the
+// caller right after the failing call.
+inline std::vector<FailureNote>& NotedFailures() {
+  thread_local std::vector<FailureNote> notes;
+  return notes;
 }
 
 // The error for `code`, returned by the file operation that the caller knows
@@ -63,9 +65,19 @@ inline FailureNote& LastFailureNote() {
 // of the failure names it better where it holds this failure: the lowest
 // layer knows which file really failed (a backup's, when a data file's write
 // fails because its backup could not be made) and the system's words for
-// why. Takes the note.
+// why. Takes the notes.
 inline RunTimeError FileError(int code, std::string_view operation, std::string_view name) {
-  FailureNote note = std::exchange(LastFailureNote(), FailureNote{});
+  // The first failure with this number is the one the call returned: the
+  // others were handled below, or came while cleaning up after it.
+  std::vector<FailureNote>& notes = NotedFailures();
+  FailureNote note;
+  for (FailureNote& noted : notes) {
+    if (noted.code == code) {
+      note = std::move(noted);
+      break;
+    }
+  }
+  notes.clear();
   std::string action;
   if (note.code == code && !note.action.empty()) {
     action = std::move(note.action);

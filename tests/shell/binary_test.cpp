@@ -50,7 +50,9 @@ TEST(Binary, ErrorNumberIsTheExitCode) {
   dir.WriteBlankFile(kMainFile, 1);
   auto result = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kPipe);
   EXPECT_EQ(result.exit_code, 100);
-  EXPECT_EQ(result.err, "KVMedic has ended in error, the errorcode is 100\n");
+  EXPECT_EQ(result.err,
+            "KVMedic has ended in error, the errorcode is 100\n"
+            "While reading KVDATA.DAT: record 1 is past the end of the file\n");
 }
 
 TEST(Binary, ClosedPipeEndsThroughTheErrorExitNotBySignal) {

@@ -79,7 +79,10 @@ TEST(StartupLoad, ShortFilesEndWithReadError) {
     ToolRun run(dir);
     EXPECT_EQ(run.Run({"-A"}), 100) << records;
     EXPECT_EQ(run.console().error_lines(),
-              std::vector<std::string>{"KVMedic has ended in error, the errorcode is 100"});
+              (std::vector<std::string>{
+                  "KVMedic has ended in error, the errorcode is 100",
+                  "While reading KVDATA.DAT: record " + std::to_string(records) +
+                      " is past the end of the file"}));
   }
 }
 
@@ -113,15 +116,18 @@ TEST(ErrorExit, NamesTheErrorAndItsHint) {
     int code;
     std::vector<std::string> lines;
   };
+  // After the hint, the line that says what failed.
   const Case cases[] = {
       {2, {"KVMedic has ended in error, the errorcode is 2",
-           "A file required by KVMedic was not found in the KVGAME subdir"}},
+           "A file required by KVMedic was not found in the KVGAME subdir",
+           "While writing KVDATA.DAT"}},
       {4, {"KVMedic has ended in error, the errorcode is 4",
            "You need to have more DOS file handles, increase the FILES=xx in your CONFIG.SYS",
-           "We reccommend that you use FILES=20"}},
+           "We reccommend that you use FILES=20", "While writing KVDATA.DAT"}},
       {5, {"KVMedic has ended in error, the errorcode is 5",
-           "Files that must be updated have been changed to read only"}},
-      {101, {"KVMedic has ended in error, the errorcode is 101"}},
+           "Files that must be updated have been changed to read only",
+           "While writing KVDATA.DAT"}},
+      {101, {"KVMedic has ended in error, the errorcode is 101", "While writing KVDATA.DAT"}},
   };
   for (const Case& c : cases) {
     GameDir dir;

@@ -43,7 +43,9 @@ TEST(UnderWine, AMainFileOfOneRecordEndsWithError100) {
   dir.WriteBlankFile(kMainFile, 1);
   auto windows = RunUnderWine(dir.path(), {"-A"}, Output::kPipe);
   EXPECT_EQ(windows.exit_code, 100);
-  EXPECT_EQ(windows.err, "KVMedic has ended in error, the errorcode is 100\r\n");
+  EXPECT_EQ(windows.err,
+            "KVMedic has ended in error, the errorcode is 100\r\n"
+            "While reading KVDATA.DAT: record 1 is past the end of the file\r\n");
   EXPECT_EQ(windows.out.find("LOG-> "), std::string::npos) << windows.out;
 }
 
