@@ -20,19 +20,28 @@ Log::~Log() {
 }
 
 int Log::WriteWaiting() {
-  if (failed_ != kNoError) return failed_;
-  if (!file_ || waiting_.empty()) return kNoError;
-  int error = file_->WriteAt(
-      end_, std::span<const std::uint8_t>(
-                reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size()));
-  if (error != kNoError) {
-    failed_ = error;
+  if (failed_ == kNoError && file_ && !waiting_.empty()) {
+    failed_ = file_->WriteAt(
+        end_, std::span<const std::uint8_t>(
+                  reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size()));
+    if (failed_ == kNoError) {
+      end_ += waiting_.size();
+    } else {
+      const FailureNote& note = LastFailureNote();
+      failure_words_ = note.code == failed_ ? note.words : std::string();
+      // A write that failed partway leaves part of a line: cut it off, so
+      // that the file ends with a whole line and the next run's header
+      // starts one.
+      file_->Truncate(end_);
+    }
     waiting_.clear();
-    return error;
   }
-  end_ += waiting_.size();
-  waiting_.clear();
-  return kNoError;
+  // Whatever fails for the log's sake (the log itself, or a change of a game
+  // file that it stops) is told as the log's failure.
+  if (failed_ != kNoError) {
+    LastFailureNote() = FailureNote{failed_, "writing " + name_, failure_words_};
+  }
+  return failed_;
 }
 
 void Log::Flush() { ThrowIfFailed(WriteWaiting(), "writing", name_); }

@@ -45,7 +45,8 @@ class Log {
   // and the report line "Invalid filename for log: " plus the name.
   void RejectLog(const std::string& name);
   // Writes every waiting line to the log file with one write: kNoError, or
-  // the error of this or an earlier failed write.
+  // the error of this or an earlier failed write (after which the file is
+  // cut back to its last whole line). The gate in front of the game's files.
   int WriteWaiting();
   // As WriteWaiting, but a failure throws.
   void Flush();
@@ -63,6 +64,7 @@ class Log {
   std::uint64_t end_ = 0;  // where the next line goes: after the last whole one
   std::string waiting_;    // whole lines, each with its CR LF
   int failed_ = 0;         // the error of a failed write, from then on
+  std::string failure_words_;  // the system's words for it
   bool log_open_ = false;
 };
 

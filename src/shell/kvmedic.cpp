@@ -7,6 +7,7 @@
 #include "output/screen.h"
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
+#include "platform/gated_file_system.h"
 #include "platform/report_only_file_system.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
@@ -54,7 +55,10 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
                                  });
   }
 
-  GameFiles files(*game_files, platform.clock);
+  // Every report line logged before a change of a game file reaches the log
+  // file before the change does; a log that cannot be written stops it.
+  GatedFileSystem gated(*game_files, [&log] { return log.WriteWaiting(); });
+  GameFiles files(gated, platform.clock);
   PassContext context{files, log, screen};
   GamePassEntries game_passes(context);
   try {

@@ -1,0 +1,172 @@
+// The log runs ahead of the game's files: every report line logged before a
+// change of a game file is in the log file before the change is made, and a
+// log that cannot be written stops the change it describes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "database/config_record.h"
+#include "database/game_files.h"
+#include "support/game_dir.h"
+#include "support/pass_journal.h"
+#include "support/tool_run.h"
+
+namespace kv::testing {
+namespace {
+
+constexpr const char* kLogName = "repair.log";
+constexpr Real48 kNegative{{0x80, 0x00, 0x00, 0x00, 0x00, 0x80}};  // -0.5, for -E to clear
+
+// A blank game whose records `indexes` of KVDATA.DAT hold a negative real.
+void WriteGameWithBadReals(GameDir& dir, const std::vector<int>& indexes) {
+  dir.WriteBlankGame();
+  for (int index : indexes) {
+    Bytes record = dir.ReadRecord(kMainFile, index);
+    std::copy(kNegative.bytes.begin(), kNegative.bytes.end(),
+              record.begin() + static_cast<std::ptrdiff_t>(kRealsRegister.offset));
+    dir.WriteRecord(kMainFile, index, record);
+  }
+}
+
+std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The bytes that the journal's writes to `name` before entry `end` put down.
+std::uint64_t WrittenBefore(const std::vector<Operation>& journal, const std::string& name,
+                            std::size_t end) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (journal[i].type == OpType::kWrite && journal[i].name == name) bytes += journal[i].size;
+  }
+  return bytes;
+}
+
+// Where the `nth` write to `name` stands among all the writes of a run: the
+// number a Fault on writes needs.
+int WritePosition(const std::vector<Operation>& journal, const std::string& name, int nth) {
+  int position = 0;
+  int seen = 0;
+  for (const Operation& op : journal) {
+    if (op.type != OpType::kWrite) continue;
+    ++position;
+    if (op.name == name && ++seen == nth) return position;
+  }
+  ADD_FAILURE() << "no write " << nth << " to " << name;
+  return 0;
+}
+
+int WritesTo(const std::vector<Operation>& journal, const std::string& name) {
+  return static_cast<int>(std::count_if(journal.begin(), journal.end(), [&](const Operation& op) {
+    return op.type == OpType::kWrite && op.name == name;
+  }));
+}
+
+TEST(LogAhead, EveryLineAboutARecordIsInTheLogFileBeforeTheRecordIsWritten) {
+  const std::vector<int> bad = {5, 700, 1701};
+  GameDir dir;
+  WriteGameWithBadReals(dir, bad);
+  ToolRun run(dir);
+  ASSERT_EQ(run.Run({std::string("-O") + kLogName, "-E"}), 0);
+
+  const std::string log = TextOf(dir.ReadFile(kLogName));
+  const std::vector<Operation>& journal = run.files().journal();
+  const std::size_t log_opened = static_cast<std::size_t>(
+      std::find_if(journal.begin(), journal.end(),
+                   [](const Operation& op) { return op.name == kLogName; }) -
+      journal.begin());
+  int data_writes = 0;
+  for (std::size_t i = log_opened; i < journal.size(); ++i) {
+    const Operation& op = journal[i];
+    if (op.type != OpType::kWrite || op.name != kMainFile.name) continue;
+    ++data_writes;
+    const std::vector<int> covered = RecordsCovered({op}, kMainFile.record_size);
+    for (int index : bad) {
+      if (std::find(covered.begin(), covered.end(), index) == covered.end()) continue;
+      const std::string line = "LOG-> Reals register cleared for record#" + std::to_string(index) + "\r\n";
+      const std::size_t at = log.find(line);
+      ASSERT_NE(at, std::string::npos) << line;
+      EXPECT_LE(at + line.size(), WrittenBefore(journal, kLogName, i))
+          << "record " << index << " was written before its line";
+    }
+  }
+  EXPECT_EQ(data_writes, 1);  // the mended records, together
+  // The header and every line of the pass went down with one write, just
+  // before the records, which go down when the pass closes the file.
+  EXPECT_EQ(WritesTo(journal, kLogName), 1);
+}
+
+struct LogFailure {
+  const char* name;
+  bool partial;  // half the write is done
+  bool sticky;   // the disk takes no write from then on
+};
+
+const LogFailure kLogFailures[] = {
+    {"write error", false, false},
+    {"short write", true, false},
+    {"short write, disk full", true, true},
+};
+
+TEST(LogAhead, ALogWriteThatFailsStopsTheChangeAndLeavesTheLogAtItsLastWholeLine) {
+  for (const LogFailure& failure : kLogFailures) {
+    SCOPED_TRACE(failure.name);
+    GameDir dir;
+    WriteGameWithBadReals(dir, {5});
+    const std::string old_lines = "an older run's line\r\n";
+    dir.WriteFile(kLogName, Bytes(old_lines.begin(), old_lines.end()));
+    const std::vector<std::string> arguments = {std::string("-O") + kLogName, "-E"};
+    int first_log_write = 0;
+    {
+      GameDir clean_dir;
+      WriteGameWithBadReals(clean_dir, {5});
+      ToolRun clean(clean_dir);
+      ASSERT_EQ(clean.Run(arguments), 0);
+      first_log_write = WritePosition(clean.files().journal(), kLogName, 1);
+    }
+    const Bytes damaged = dir.ReadRecord(kMainFile, 5);
+
+    ToolRun run(dir);
+    run.files().SetFault({OpType::kWrite, first_log_write, 101, failure.partial, failure.sticky});
+    EXPECT_EQ(run.Run(arguments), 101);
+    ASSERT_FALSE(run.console().error_lines().empty());
+    EXPECT_EQ(run.console().error_lines()[0], "KVMedic has ended in error, the errorcode is 101");
+    // The change the lines told of was not made, and the log is as it was.
+    EXPECT_EQ(dir.ReadRecord(kMainFile, 5), damaged);
+    EXPECT_EQ(TextOf(dir.ReadFile(kLogName)), old_lines);
+    const std::vector<Operation>& journal = run.files().journal();
+    EXPECT_EQ(WritesTo(journal, kMainFile.name), WritesTo({journal.begin(),
+        journal.begin() + run.files().fired_at()}, kMainFile.name))
+        << "a game file was written after the log failed";
+  }
+}
+
+TEST(LogAhead, AFailureOfTheRunsLastLinesEndsWith101) {
+  const std::vector<std::string> arguments = {"-R", "-B", std::string("-O") + kLogName};
+  for (const LogFailure& failure : kLogFailures) {
+    SCOPED_TRACE(failure.name);
+    int last_log_write = 0;
+    {
+      GameDir clean_dir;
+      clean_dir.WriteBlankGame();
+      ToolRun clean(clean_dir);
+      ASSERT_EQ(clean.Run(arguments), 0);
+      const std::vector<Operation>& journal = clean.files().journal();
+      last_log_write = WritePosition(journal, kLogName, WritesTo(journal, kLogName));
+    }
+    GameDir dir;
+    dir.WriteBlankGame();
+    ToolRun run(dir);
+    run.files().SetFault({OpType::kWrite, last_log_write, 101, failure.partial, failure.sticky});
+    EXPECT_EQ(run.Run(arguments), 101);
+    ASSERT_FALSE(run.console().error_lines().empty());
+    EXPECT_EQ(run.console().error_lines()[0], "KVMedic has ended in error, the errorcode is 101");
+    // The lines written before are there whole, the failed ones not at all.
+    const std::string log = TextOf(dir.ReadFile(kLogName));
+    EXPECT_EQ(log.find("Report only"), std::string::npos);
+    EXPECT_TRUE(log.empty() || log.ends_with("\r\n")) << log;
+  }
+}
+
+}  // namespace
+}  // namespace kv::testing
