@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "docs/doc_text.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/program_path.h"
@@ -19,29 +20,14 @@ namespace fs = std::filesystem;
 using testing::GameDir;
 using testing::Output;
 using testing::ProgramPath;
+using testing::ReadText;
+using testing::SplitLines;
 using testing::RunProcess;
 using testing::ToolBinary;
 
 const std::string kSourceDir = KVMEDIC_SOURCE_DIR;
 const std::string kManual = kSourceDir + "/docs/KVMEDIC.DOC";
 const std::string kManPage = kSourceDir + "/docs/kvmedic.1";
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // The usage screen as the tool shows it in a pipe.
 std::vector<std::string> UsageScreen() {

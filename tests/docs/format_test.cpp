@@ -25,6 +25,7 @@
 #include "database/sector_record.h"
 #include "database/ship_record.h"
 #include "database/trader_records.h"
+#include "docs/doc_text.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"
 
@@ -34,16 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::GameDir;
+using testing::ReadText;
 using testing::ToolRun;
 
 const std::string kSourceDir = KVMEDIC_SOURCE_DIR;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // ---------------------------------------------------------------------------
 // The markdown: each table with the heading it stands under.

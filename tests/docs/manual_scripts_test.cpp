@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/game_files.h"
+#include "docs/doc_text.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 
@@ -26,6 +27,8 @@ using testing::Bytes;
 using testing::GameDir;
 using testing::Output;
 using testing::ProcessResult;
+using testing::ReadText;
+using testing::SplitLines;
 using testing::RunProcess;
 using testing::ToolBinary;
 
@@ -36,23 +39,11 @@ const std::string kSampleMaker = std::string(KVMEDIC_BUILD_DIR) + "/make_game";
 const std::string kManualGameDir = "/srv/bbs/doors/korvane";
 const std::string kManualTool = "/usr/local/bin/kvmedic";
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The manual's scripts: each indented block that starts, after a blank line,
 // with "#!/bin/sh" or with a change to the game's directory, up to the next
 // line of prose; without their indent.
 std::vector<std::string> ManualScripts() {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadText(kManual));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
+  std::vector<std::string> lines = SplitLines(ReadText(kManual));
   std::vector<std::string> scripts;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     bool starts = lines[i - 1].empty() &&
