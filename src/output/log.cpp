@@ -27,8 +27,13 @@ int Log::WriteWaiting() {
     if (failed_ == kNoError) {
       end_ += waiting_.size();
     } else {
-      const FailureNote& note = LastFailureNote();
-      failure_words_ = note.code == failed_ ? note.words : std::string();
+      failure_words_.clear();
+      for (const FailureNote& note : NotedFailures()) {
+        if (note.code == failed_) {
+          failure_words_ = note.words;
+          break;
+        }
+      }
       // A write that failed partway leaves part of a line: cut it off, so
       // that the file ends with a whole line and the next run's header
       // starts one.
@@ -39,7 +44,7 @@ int Log::WriteWaiting() {
   // Whatever fails for the log's sake (the log itself, or a change of a game
   // file that it stops) is told as the log's failure.
   if (failed_ != kNoError) {
-    LastFailureNote() = FailureNote{failed_, "writing " + name_, failure_words_};
+    NotedFailures().assign(1, FailureNote{failed_, "writing " + name_, failure_words_});
   }
   return failed_;
 }
