@@ -1,9 +1,11 @@
 #include "platform/report_only_file_system.h"
 
 #include <algorithm>
-#include <functional>
+#include <limits>
+#include <utility>
 
-#include "platform/errors.h"
+#include "platform/ascii_case.h"
+#include "platform/written_ranges.h"
 
 namespace kv {
 
@@ -15,194 +17,283 @@ int ReadWholeFile(File& file, std::vector<std::uint8_t>* bytes) {
   return file.ReadAt(0, *bytes);
 }
 
+// What the run wrote, over the real file it began as (or over nothing, for a
+// file the run made): a byte the run has not written is the real file's, up
+// to `below_length`, and 0 past it. The real file is asked its length and
+// identity only when the run needs them, so that it makes the calls the real
+// run makes, in the same order, and meets the same failures.
+struct ReportOnlyFileSystem::Content {
+  std::shared_ptr<File> below;    // null for a file the run made
+  std::string below_name;         // the real file's name, for its attributes
+  bool sized = false;             // below_length and length are known
+  std::uint64_t below_length = 0;
+  std::uint64_t length = 0;
+  WrittenRanges written;
+  bool identified = false;
+  FileIdentity identity;
+  bool attributes_given = false;  // by SetAttributes, in place of the real ones
+  FileAttributes attributes;
+
+  int Size() {
+    if (sized) return kNoError;
+    if (int error = below->Length(&below_length)) return error;
+    length = below_length;
+    sized = true;
+    return kNoError;
+  }
+
+  int Identify(FileIdentity* out) {
+    if (!identified) {
+      if (int error = below->Identity(&identity)) return error;
+      identified = true;
+    }
+    *out = identity;
+    return kNoError;
+  }
+};
+
 namespace {
 
-// A file of the run: reads go to the real file until the first change, which
-// moves the whole file into its shadow; from then on everything is in memory.
+using Content = ReportOnlyFileSystem::Content;
+
+// An open file of the run; every handle on one file shares its content.
 class ReportOnlyFile : public File {
  public:
-  using Loader = std::function<int(std::shared_ptr<ReportOnlyFileSystem::Shadow>*)>;
-
-  ReportOnlyFile(std::unique_ptr<File> real,
-                 std::shared_ptr<ReportOnlyFileSystem::Shadow> shadow, Loader loader)
-      : real_(std::move(real)), shadow_(std::move(shadow)), loader_(std::move(loader)) {}
+  explicit ReportOnlyFile(std::shared_ptr<Content> content) : content_(std::move(content)) {}
 
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (!shadow_) return real_->ReadAt(offset, out);
-    const auto& bytes = shadow_->bytes;
-    if (offset > bytes.size() || bytes.size() - offset < out.size()) return kReadError;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    Content& c = *content_;
+    // Until the run changes the file, it reads the real file alone.
+    if (!c.sized) return c.below->ReadAt(offset, out);
+    if (offset > c.length || c.length - offset < out.size()) return kReadError;
+    if (!c.written.Covers(offset, out.size())) {
+      std::fill(out.begin(), out.end(), std::uint8_t{0});
+      const std::uint64_t real_end = std::min<std::uint64_t>(offset + out.size(), c.below_length);
+      if (c.below && offset < real_end) {
+        if (int error = c.below->ReadAt(offset, out.first(real_end - offset))) return error;
+      }
+    }
+    c.written.Overlay(offset, out);
     return kNoError;
   }
 
   int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    if (!shadow_) {
-      if (int error = loader_(&shadow_)) return error;
-    }
-    auto& bytes = shadow_->bytes;
-    if (bytes.size() < offset + data.size()) {
-      bytes.resize(static_cast<std::size_t>(offset + data.size()), 0);
-    }
-    std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    Content& c = *content_;
+    if (int error = c.Size()) return error;
+    c.written.Write(offset, data);
+    c.length = std::max<std::uint64_t>(c.length, offset + data.size());
     return kNoError;
   }
 
   int Length(std::uint64_t* length) override {
-    if (!shadow_) return real_->Length(length);
-    *length = shadow_->bytes.size();
+    if (int error = content_->Size()) return error;
+    *length = content_->length;
     return kNoError;
   }
 
   int Truncate(std::uint64_t length) override {
-    if (!shadow_) {
-      if (int error = loader_(&shadow_)) return error;
-    }
-    shadow_->bytes.resize(static_cast<std::size_t>(length), 0);
-    return kNoError;
-  }
-  int Sync() override { return kNoError; }
-  int Close() override { return real_ ? real_->Close() : kNoError; }
-  int Identity(FileIdentity* identity) override {
-    if (real_) return real_->Identity(identity);
-    *identity = FileIdentity{};  // a file the run made exists only here
+    Content& c = *content_;
+    if (int error = c.Size()) return error;
+    c.written.Cut(length);
+    c.below_length = std::min(c.below_length, length);
+    c.length = length;
     return kNoError;
   }
 
+  int Sync() override { return kNoError; }
+  int Close() override { return kNoError; }
+  int Identity(FileIdentity* identity) override { return content_->Identify(identity); }
+
  private:
-  std::unique_ptr<File> real_;  // null for a file the run created
-  std::shared_ptr<ReportOnlyFileSystem::Shadow> shadow_;
-  Loader loader_;
+  std::shared_ptr<Content> content_;
 };
+
+// A lookup that found `name`.
+Lookup FoundAs(const std::string& name) { return {Lookup::Result::kFound, name, kNoError}; }
 
 }  // namespace
 
-int ReportOnlyFileSystem::ShadowOf(const std::string& name,
-                                   std::shared_ptr<Shadow>* shadow) {
-  auto it = shadows_.find(name);
-  if (it != shadows_.end()) {
-    *shadow = it->second;
+std::map<std::string, std::shared_ptr<Content>>::iterator ReportOnlyFileSystem::EntryOf(
+    const std::string& name) {
+  auto it = names_.find(name);
+  if (it != names_.end()) return it;
+  // A link the run did not touch leads to its target, which it may have.
+  std::string target;
+  if (base_.ResolveLink(name, &target) != kNoError || target == name) return names_.end();
+  return names_.find(target);
+}
+
+int ReportOnlyFileSystem::IsThere(const std::string& name, bool* there) {
+  auto it = names_.find(name);
+  if (it != names_.end()) {
+    *there = it->second != nullptr;
     return kNoError;
   }
-  auto made = std::make_shared<Shadow>();
-  bool exists = false;
-  if (int error = RealExists(name, &exists)) return error;
-  if (exists) {
-    std::unique_ptr<File> real;
-    if (int error = base_.OpenForUpdate(name, &real)) return error;
-    if (int error = ReadWholeFile(*real, &made->bytes)) return error;
-  } else {
-    made->exists = false;
-  }
-  shadows_[name] = made;
-  *shadow = made;
-  return kNoError;
-}
-
-int ReportOnlyFileSystem::RealExists(const std::string& name, bool* exists) {
   Lookup real = base_.Find(name);
   if (real.result == Lookup::Result::kCouldNotTell) return real.error;
-  *exists = real.found() && real.name == name;
+  *there = real.found() && real.name == name;
   return kNoError;
 }
 
-int ReportOnlyFileSystem::Exists(const std::string& name, bool* exists) {
-  auto it = shadows_.find(name);
-  if (it == shadows_.end()) return RealExists(name, exists);
-  *exists = it->second->exists;
+int ReportOnlyFileSystem::OpenReal(const std::string& name, std::shared_ptr<Content>* content) {
+  std::unique_ptr<File> real;
+  if (int error = base_.OpenForUpdate(name, &real)) return error;
+  auto made = std::make_shared<Content>();
+  made->below = std::move(real);
+  // Under the name the file is, so that a link and its target share it.
+  std::string target;
+  made->below_name = base_.ResolveLink(name, &target) == kNoError ? target : name;
+  names_[made->below_name] = made;
+  *content = std::move(made);
   return kNoError;
 }
 
 Lookup ReportOnlyFileSystem::Find(const std::string& name) {
-  auto it = shadows_.find(name);
-  if (it != shadows_.end() && it->second->exists) return {Lookup::Result::kFound, name, 0};
-  Lookup real = base_.Find(name);
-  if (!real.found()) return real;
-  auto shadow = shadows_.find(real.name);
-  if (shadow == shadows_.end() || shadow->second->exists) return real;
-  return {};  // the real file of that name is gone in this run
+  auto it = names_.find(name);
+  if (it != names_.end() && it->second) return FoundAs(name);
+  if (it == names_.end()) {
+    Lookup real = base_.Find(name);
+    if (real.result == Lookup::Result::kCouldNotTell) return real;
+    if (real.found()) {
+      auto entry = names_.find(real.name);
+      if (entry == names_.end() || entry->second) return real;
+    }
+  }
+  // Not there for real, or removed by the run: a file the run made under
+  // another letter case is found as the real system would find it.
+  if (name.find('/') == std::string::npos) {
+    for (const auto& [made, content] : names_) {
+      if (content && made.find('/') == std::string::npos && EqualIgnoringCase(made, name)) {
+        return FoundAs(made);
+      }
+    }
+  }
+  return Lookup{};
 }
 
-int ReportOnlyFileSystem::OpenForUpdate(const std::string& name,
-                                        std::unique_ptr<File>* file) {
-  auto it = shadows_.find(name);
-  if (it != shadows_.end()) {
-    if (!it->second->exists) return kFileNotFound;
-    *file = std::make_unique<ReportOnlyFile>(nullptr, it->second, nullptr);
-    return kNoError;
+int ReportOnlyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+  std::shared_ptr<Content> content;
+  auto it = EntryOf(name);
+  if (it != names_.end()) {
+    if (!it->second) return kFileNotFound;
+    content = it->second;
+  } else if (int error = OpenReal(name, &content)) {
+    return error;
   }
-  // The real file is opened for update, so that a file the run could not
-  // change gives the same error as in a run that changes it.
-  std::unique_ptr<File> real;
-  if (int error = base_.OpenForUpdate(name, &real)) return error;
-  auto loader = [this, name](std::shared_ptr<Shadow>* shadow) { return ShadowOf(name, shadow); };
-  *file = std::make_unique<ReportOnlyFile>(std::move(real), nullptr, loader);
+  *file = std::make_unique<ReportOnlyFile>(std::move(content));
   return kNoError;
 }
 
 int ReportOnlyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
-  bool exists = false;
-  if (int error = Exists(name, &exists)) return error;
-  if (exists) return kAccessDenied;
-  std::shared_ptr<Shadow> shadow;
-  if (int error = ShadowOf(name, &shadow)) return error;
-  shadow->exists = true;
-  shadow->bytes.clear();
-  *file = std::make_unique<ReportOnlyFile>(nullptr, shadow, nullptr);
+  bool there = false;
+  if (int error = IsThere(name, &there)) return error;
+  if (there) return kAccessDenied;  // as the real exclusive creation fails
+  if (int error = CheckChange(name)) return error;
+  auto made = std::make_shared<Content>();
+  made->sized = true;
+  // No real file has this identity: the device number no system gives.
+  made->identified = true;
+  made->identity = {std::numeric_limits<std::uint64_t>::max(), next_serial_++};
+  names_[name] = made;
+  *file = std::make_unique<ReportOnlyFile>(std::move(made));
   return kNoError;
 }
 
 int ReportOnlyFileSystem::Remove(const std::string& name) {
-  bool exists = false;
-  if (int error = Exists(name, &exists)) return error;
-  if (!exists) return kFileNotFound;
-  std::shared_ptr<Shadow> shadow;
-  if (int error = ShadowOf(name, &shadow)) return error;
-  shadow->exists = false;
-  shadow->bytes.clear();
+  bool there = false;
+  if (int error = IsThere(name, &there)) return error;
+  if (!there) return kFileNotFound;
+  if (int error = CheckChange(name)) return error;
+  names_[name] = nullptr;
+  return kNoError;
+}
+
+int ReportOnlyFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::shared_ptr<Content> content;
+  auto it = names_.find(from);
+  if (it != names_.end()) {
+    if (!it->second) return kFileNotFound;
+    content = it->second;
+  } else {
+    bool there = false;
+    if (int error = IsThere(from, &there)) return error;
+    if (!there) return kFileNotFound;
+    if (int error = OpenReal(from, &content)) return error;
+  }
+  if (int error = CheckChange(from)) return error;
+  if (int error = CheckChange(to)) return error;
+  names_[from] = nullptr;
+  names_[to] = std::move(content);
   return kNoError;
 }
 
 int ReportOnlyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  bool exists = false;
-  if (int error = Exists(to, &exists)) return error;
-  if (exists) return kAccessDenied;
+  bool there = false;
+  if (int error = IsThere(to, &there)) return error;
+  if (there) return kAccessDenied;
   return Rename(from, to);
 }
 
-int ReportOnlyFileSystem::Rename(const std::string& from, const std::string& to) {
-  bool exists = false;
-  if (int error = Exists(from, &exists)) return error;
-  if (!exists) return kFileNotFound;
-  std::shared_ptr<Shadow> source;
-  std::shared_ptr<Shadow> target;
-  if (int error = ShadowOf(from, &source)) return error;
-  if (int error = ShadowOf(to, &target)) return error;
-  target->exists = true;
-  target->bytes = std::move(source->bytes);
-  source->exists = false;
-  source->bytes.clear();
+int ReportOnlyFileSystem::CreateDirectory(const std::string& name) {
+  if (int error = CheckChange(name)) return error;
+  folders_.insert(name);
   return kNoError;
 }
 
-int ReportOnlyFileSystem::CreateDirectory(const std::string&) { return kNoError; }
+int ReportOnlyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+  auto it = EntryOf(name);
+  if (it == names_.end()) return base_.Identity(name, identity);
+  if (!it->second) return kFileNotFound;
+  return it->second->Identify(identity);
+}
 
-int ReportOnlyFileSystem::ChangedFiles(std::vector<std::string>* changed) {
-  changed->clear();
-  for (const auto& [name, shadow] : shadows_) {
-    bool existed = false;
-    if (int error = RealExists(name, &existed)) return error;
-    if (existed != shadow->exists) {
-      changed->push_back(name);
-      continue;
-    }
-    if (!existed) continue;
-    std::unique_ptr<File> real;
-    std::vector<std::uint8_t> bytes;
-    if (int error = base_.OpenForUpdate(name, &real)) return error;
-    if (int error = ReadWholeFile(*real, &bytes)) return error;
-    if (bytes != shadow->bytes) changed->push_back(name);
+int ReportOnlyFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
+  auto it = EntryOf(name);
+  if (it == names_.end()) return base_.Attributes(name, attributes);
+  const std::shared_ptr<Content>& content = it->second;
+  if (!content) return kFileNotFound;
+  if (content->attributes_given) {
+    *attributes = content->attributes;
+    return kNoError;
   }
+  if (!content->below) {
+    *attributes = FileAttributes{};  // the runner's own, as a new file has them
+    return kNoError;
+  }
+  return base_.Attributes(content->below_name, attributes);
+}
+
+int ReportOnlyFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
+                                        bool) {
+  auto it = EntryOf(name);
+  if (it == names_.end()) return kNoError;  // a real file keeps its own
+  if (!it->second) return kFileNotFound;
+  it->second->attributes = attributes;
+  it->second->attributes_given = true;
   return kNoError;
+}
+
+int ReportOnlyFileSystem::ResolveLink(const std::string& name, std::string* target) {
+  auto it = names_.find(name);
+  if (it == names_.end()) return base_.ResolveLink(name, target);
+  if (!it->second) return kFileNotFound;
+  *target = name;  // a name the run made or moved is no link
+  return kNoError;
+}
+
+int ReportOnlyFileSystem::CheckChange(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos && folders_.count(name.substr(0, slash)) != 0) return kNoError;
+  return base_.CheckChange(name);
+}
+
+std::uint64_t ReportOnlyFileSystem::BytesHeld() const {
+  std::set<const Content*> counted;
+  std::uint64_t held = 0;
+  for (const auto& [name, content] : names_) {
+    if (content && counted.insert(content.get()).second) held += content->written.BytesHeld();
+  }
+  return held;
 }
 
 }  // namespace kv

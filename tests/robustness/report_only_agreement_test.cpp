@@ -1,0 +1,374 @@
+// -R is a real run that writes nothing: over many damaged game directories,
+// a -R run shows line for line what the same run without -R shows and ends
+// with the same error number, or, where the real run ends normally, with its
+// closing lines and 0 or 1. Where the difference could only come from the
+// file system's answers (a folder that takes no new name, a read-only file,
+// a stale temporary name), the report-only run asks the same questions.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/game_files.h"
+#include "output/log.h"
+#include "output/screen.h"
+#include "passes/pass_context.h"
+#include "passes/passes.h"
+#include "platform/ascii_case.h"
+#include "platform/errors.h"
+#include "platform/report_only_file_system.h"
+#include "sample/universe.h"
+#include "shell/kvmedic.h"
+#include "support/fixed_clock.h"
+#include "support/game_dir.h"
+#include "support/native_file_system.h"
+#include "support/process_run.h"
+#include "support/recording_console.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::GameDir;
+
+constexpr DayNumber kToday = 13215;  // of the test clock's date, 7 March 2024
+constexpr const char* kReportOnlyLine = "LOG-> Report only: no file was changed.";
+
+// A game directory that takes no new name, no removal and no rename, as one
+// the runner may not write to; its files can still be updated in place.
+class LockedFolder : public FileSystem {
+ public:
+  explicit LockedFolder(FileSystem& base) : base_(base) {}
+  Lookup Find(const std::string& name) override { return base_.Find(name); }
+  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override {
+    return base_.OpenForUpdate(name, file);
+  }
+  int CreateNew(const std::string&, std::unique_ptr<File>*) override { return kAccessDenied; }
+  int Remove(const std::string&) override { return kAccessDenied; }
+  int Rename(const std::string&, const std::string&) override { return kAccessDenied; }
+  int RenameNoReplace(const std::string&, const std::string&) override { return kAccessDenied; }
+  int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
+  int CreateDirectory(const std::string&) override { return kAccessDenied; }
+  int Identity(const std::string& name, FileIdentity* identity) override {
+    return base_.Identity(name, identity);
+  }
+  int Attributes(const std::string& name, FileAttributes* attributes) override {
+    return base_.Attributes(name, attributes);
+  }
+  int SetAttributes(const std::string& name, const FileAttributes& attributes,
+                    bool with_time) override {
+    return base_.SetAttributes(name, attributes, with_time);
+  }
+  int ResolveLink(const std::string& name, std::string* target) override {
+    return base_.ResolveLink(name, target);
+  }
+  int CheckChange(const std::string&) override { return kAccessDenied; }
+
+ private:
+  FileSystem& base_;
+};
+
+// How a game directory differs from the sample universe's files.
+struct Shape {
+  sample::DamageOptions damage;
+  bool lower_case = false;         // every data file's name in lower case
+  bool stale_temporaries = false;  // the temporary names an earlier run left
+  const char* read_only = nullptr; // a data file with no write bit
+  bool locked = false;             // the folder takes no new name
+};
+
+std::string Describe(const Shape& shape) {
+  std::ostringstream out;
+  const char* kinds[] = {"sound", "grown", "short", "missing"};
+  const auto& d = shape.damage;
+  out << "seed " << d.seed << ", " << d.percent << "% damaged, files "
+      << kinds[static_cast<int>(d.main_file)] << "/" << kinds[static_cast<int>(d.ship_file)] << "/"
+      << kinds[static_cast<int>(d.vashtari_file)] << "/" << kinds[static_cast<int>(d.xenos_file)]
+      << (shape.lower_case ? ", lower case" : "") << (shape.stale_temporaries ? ", stale temporaries" : "")
+      << (shape.read_only ? std::string(", read-only ") + shape.read_only : "")
+      << (shape.locked ? ", locked folder" : "");
+  return out.str();
+}
+
+std::string Lower(std::string name) {
+  for (char& c : name) c = AsciiLower(c);
+  return name;
+}
+
+// The files of `shape`, written into `dir`.
+void WriteShape(const Shape& shape, GameDir& dir) {
+  sample::Universe universe = sample::MakeSoundUniverse(shape.damage.seed, kToday);
+  sample::Damage(universe, shape.damage);
+  ASSERT_TRUE(sample::WriteUniverse(universe, dir.path()));
+  for (const DataFileSpec* layout : kDataFiles) {
+    std::string name = layout->name;
+    if (shape.lower_case && dir.Exists(name)) {
+      fs::rename(dir.PathOf(name), dir.PathOf(Lower(name)));
+      name = Lower(name);
+    }
+    if (shape.stale_temporaries) dir.WriteFile(layout->temporary_name, Bytes(100, 0x5A));
+    if (shape.read_only != nullptr && std::string(shape.read_only) == layout->name &&
+        dir.Exists(name)) {
+      fs::permissions(dir.PathOf(name), fs::perms::owner_write | fs::perms::group_write |
+                                            fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+  }
+}
+
+std::map<std::string, Bytes> FilesOf(const GameDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    files[entry.path().filename().string()] = dir.ReadFile(entry.path().filename().string());
+  }
+  return files;
+}
+
+struct Outcome {
+  int exit_code = -1;
+  std::vector<std::string> lines;
+  std::vector<std::string> errors;
+};
+
+Outcome RunIn(GameDir& dir, bool locked, const std::vector<std::string>& arguments) {
+  testing::NativeFileSystem native(dir.path());
+  LockedFolder locked_folder(native);
+  testing::RecordingConsole console;
+  testing::FixedClock clock({2024, 3, 8, 6, 0, 0});
+  Platform platform{locked ? static_cast<FileSystem&>(locked_folder) : native, console, clock};
+  Outcome outcome;
+  outcome.exit_code = RunKvmedic(arguments, platform, nullptr);
+  outcome.lines = console.Lines();
+  outcome.errors = console.error_lines();
+  return outcome;
+}
+
+// What the -R run must show, given what the real run showed.
+void ExpectAgreement(const Outcome& real, const Outcome& report) {
+  EXPECT_EQ(report.errors, real.errors);
+  if (real.exit_code != 0) {
+    EXPECT_EQ(report.exit_code, real.exit_code);
+    EXPECT_EQ(report.lines, real.lines);
+    return;
+  }
+  ASSERT_GE(report.lines.size(), 2u);
+  const std::size_t shown = report.lines.size() - 2;
+  EXPECT_EQ(std::vector<std::string>(report.lines.begin(), report.lines.begin() + shown),
+            real.lines);
+  EXPECT_EQ(report.lines[shown], kReportOnlyLine);
+  const std::string& count = report.lines[shown + 1];
+  EXPECT_EQ(count.rfind("LOG-> Mends found: ", 0), 0u) << count;
+  EXPECT_EQ(report.exit_code, count == "LOG-> Mends found: none" ? 0 : 1) << count;
+}
+
+std::vector<Shape> Shapes() {
+  using sample::FileDamage;
+  const char* read_only[] = {nullptr, "XENOS.DAT", nullptr, "VESSELS.DAT", "KVDATA.DAT", "VASHTARI.DAT"};
+  std::vector<Shape> shapes;
+  for (int i = 0; i < 30; ++i) {
+    Shape s;
+    s.damage.seed = static_cast<std::uint32_t>(300 + i);
+    s.damage.percent = i % 7;
+    if (i % 5 == 1) s.damage.main_file = FileDamage::kGrown;
+    if (i % 11 == 3) s.damage.main_file = FileDamage::kShort;
+    if (i % 4 == 2) s.damage.ship_file = FileDamage::kGrown;
+    if (i % 13 == 5) s.damage.ship_file = FileDamage::kShort;
+    if (i % 3 == 0) s.damage.vashtari_file = FileDamage::kMissing;
+    if (i % 17 == 7) s.damage.vashtari_file = FileDamage::kShort;
+    if (i % 4 == 1) s.damage.xenos_file = FileDamage::kMissing;
+    if (i % 19 == 9) s.damage.xenos_file = FileDamage::kGrown;
+    s.lower_case = i % 3 == 1;
+    s.stale_temporaries = i % 4 == 3;
+    s.read_only = read_only[i % 6];
+    s.locked = i % 5 == 2 || i % 7 == 1;
+    shapes.push_back(s);
+  }
+  // The case of the issue: a folder the runner cannot write to, a grown main
+  // file to trim and no XENOS.DAT to make.
+  Shape locked;
+  locked.damage = {.seed = 5, .percent = 2, .main_file = FileDamage::kGrown,
+                   .xenos_file = FileDamage::kMissing};
+  locked.locked = true;
+  shapes.push_back(locked);
+  return shapes;
+}
+
+const std::vector<std::vector<std::string>> kSwitchSets = {
+    {"-A"}, {"-B", "-L"}, {"-F", "-P"}, {"-B", "-T", "-S", "-Oagree.log"}};
+
+TEST(ReportOnlyAgreement, AReportOnlyRunShowsWhatTheRealRunShows) {
+  std::map<std::string, int> ends;  // "real -> report" exit codes, for the record
+  for (const Shape& shape : Shapes()) {
+    for (const auto& switches : kSwitchSets) {
+      std::string trace = Describe(shape);
+      for (const std::string& s : switches) trace += " " + s;
+      SCOPED_TRACE(trace);
+      GameDir real_dir;
+      GameDir report_dir;
+      WriteShape(shape, real_dir);
+      WriteShape(shape, report_dir);
+      const auto before = FilesOf(report_dir);
+
+      Outcome real = RunIn(real_dir, shape.locked, switches);
+      std::vector<std::string> report_switches = switches;
+      report_switches.push_back("-R");
+      Outcome report = RunIn(report_dir, shape.locked, report_switches);
+      ExpectAgreement(real, report);
+      ++ends[std::to_string(real.exit_code) + " -> " + std::to_string(report.exit_code)];
+
+      // Nothing but the log was written.
+      auto after = FilesOf(report_dir);
+      after.erase("agree.log");
+      EXPECT_EQ(after, before);
+    }
+  }
+  std::ostringstream summary;
+  for (const auto& [pair, count] : ends) summary << "  " << pair << ": " << count << "\n";
+  std::cout << "exit codes, real run -> report-only run:\n" << summary.str();
+  // The runs went both ways: normal ends with and without mends, and errors.
+  EXPECT_GT(ends["0 -> 1"], 0);
+  EXPECT_GT(ends["0 -> 0"], 0);
+  EXPECT_GT(ends["5 -> 5"], 0);
+  EXPECT_GT(ends["100 -> 100"], 0);
+}
+
+// A 1 TiB KVDATA.DAT of which only the first records hold anything, as a
+// failing disk can leave it: -B -R trims it in memory, holding the copy it
+// writes and nothing of the file.
+TEST(ReportOnlyAgreement, ATerabyteFileIsTrimmedInMemoryWithoutBeingRead) {
+  constexpr std::uint64_t kTerabyte = std::uint64_t{1} << 40;
+  GameDir real_dir;
+  GameDir report_dir;
+  for (GameDir* dir : {&real_dir, &report_dir}) {
+    ASSERT_TRUE(sample::WriteUniverse(sample::MakeSoundUniverse(8, kToday), dir->path()));
+    fs::resize_file(dir->PathOf(kMainFile.name), kTerabyte);  // sparse: no block is written
+  }
+  Outcome real = RunIn(real_dir, false, {"-B"});
+  Outcome report = RunIn(report_dir, false, {"-R", "-B"});
+  EXPECT_EQ(real.exit_code, 0);
+  ExpectAgreement(real, report);
+  EXPECT_EQ(report.lines.back(), "LOG-> Mends found: 1 (-B 1)");
+  EXPECT_EQ(real_dir.SizeOf(kMainFile.name), kMainFile.ExpectedSize());
+  EXPECT_EQ(report_dir.SizeOf(kMainFile.name), kTerabyte);
+
+  // The pass alone on the report-only file system: what it holds is the
+  // trim's copy, 1702 records, as written.
+  testing::NativeFileSystem native(report_dir.path());
+  ReportOnlyFileSystem report_only(native);
+  testing::RecordingConsole console;
+  testing::FixedClock clock;
+  Screen screen(console);
+  Log log(screen, native);
+  GameFiles files(report_only, clock);
+  PassContext context{files, log, screen};
+  CheckFileSizes(context);
+  EXPECT_EQ(report_only.BytesHeld(), kMainFile.ExpectedSize());
+  RecordFile trimmed = files.Open(kMainFile);
+  EXPECT_EQ(trimmed.Length(), kMainFile.ExpectedSize());
+  EXPECT_EQ(report_dir.SizeOf(kMainFile.name), kTerabyte);
+}
+
+// Runs the tool as the user `uid` in `directory`; its standard output and
+// error together.
+struct ProcessOutcome {
+  int exit_code = -1;
+  std::string output;
+};
+
+ProcessOutcome RunAs(uid_t uid, gid_t gid, const std::string& directory, const std::string& binary,
+                     const std::vector<std::string>& arguments) {
+  std::vector<std::string> strings = {binary};
+  strings.insert(strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipe_ends[1], 1);
+    ::dup2(pipe_ends[1], 2);
+    ::close(pipe_ends[0]);
+    if (::chdir(directory.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+        ::setuid(uid) != 0) {
+      ::_exit(126);
+    }
+    ::unsetenv("TERM");
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  ProcessOutcome outcome;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    outcome.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  return outcome;
+}
+
+// The same as LockedFolder, for real: a folder of root's that another user
+// may read, and data files that user may update.
+TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotWriteToGivesTheRealRunsError) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the tool as a user who may not write to the folder";
+  }
+  constexpr uid_t kNobody = 65534;
+  constexpr gid_t kNoGroup = 65534;
+  GameDir bin;
+  const std::string binary = bin.PathOf("kvmedic");
+  fs::copy_file(testing::ToolBinary(), binary);
+  fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+
+  std::map<std::string, ProcessOutcome> outcomes;
+  for (bool report : {false, true}) {
+    GameDir dir;
+    ASSERT_TRUE(sample::WriteUniverse(sample::MakeSoundUniverse(5, kToday), dir.path()));
+    Bytes main = dir.ReadFile(kMainFile.name);
+    main.resize(main.size() + kMainFile.record_size, 0);
+    dir.WriteFile(kMainFile.name, main);
+    dir.Remove(kXenosFile.name);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::group_write |
+                                        fs::perms::others_read | fs::perms::others_write);
+    }
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    std::vector<std::string> arguments = {"-B", "-L"};
+    if (report) arguments.push_back("-R");
+    outcomes[report ? "report" : "real"] = RunAs(kNobody, kNoGroup, dir.path(), binary, arguments);
+    EXPECT_FALSE(dir.Exists(kXenosFile.name));
+  }
+  const ProcessOutcome& real = outcomes["real"];
+  const ProcessOutcome& report = outcomes["report"];
+  EXPECT_EQ(real.exit_code, kAccessDenied) << real.output;
+  EXPECT_EQ(report.exit_code, real.exit_code) << report.output;
+  EXPECT_EQ(report.output, real.output);
+}
+
+}  // namespace
+}  // namespace kv
