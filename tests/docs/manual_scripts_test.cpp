@@ -241,11 +241,12 @@ TEST_F(NightlyScript, TellsTheToolsStopsAndErrorsApart) {
     const char* what;
     const char* remove;      // a data file taken away, or nullptr
     const char* shorten;     // a data file cut to half its size, or nullptr
-    std::string says;
+    std::vector<std::string> says;
   };
   const Case kCases[] = {
-      {"no main file: the start-up's own stop", "KVDATA.DAT", nullptr, "kvmedic stopped early"},
-      {"a short trader file: error 100", nullptr, "XENOS.DAT", "kvmedic ended in error 100:"},
+      {"no main file: the start-up's own stop", "KVDATA.DAT", nullptr, {"kvmedic stopped early"}},
+      {"a short trader file: error 100", nullptr, "XENOS.DAT",
+       {"kvmedic ended in error 100:", "While reading XENOS.DAT"}},
   };
   for (const Case& c : kCases) {
     GameDir game;
@@ -259,7 +260,9 @@ TEST_F(NightlyScript, TellsTheToolsStopsAndErrorsApart) {
     auto before = DataFiles(game);
     ProcessResult run = RunAsCron(script_, game);
     EXPECT_EQ(run.exit_code, 1) << c.what;
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    for (const std::string& words : c.says) {
+      EXPECT_NE(run.err.find(words), std::string::npos) << c.what << ": " << run.err;
+    }
     EXPECT_EQ(DataFiles(game), before) << c.what;
   }
 }
