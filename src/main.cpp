@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/standard_descriptors.h"
 #include "platform/stream_console.h"
 #include "shell/kvmedic.h"
 
@@ -23,6 +24,7 @@
 
 int main() {
   kv::TurnOffErrorDialogs();
+  kv::OpenClosedStandardDescriptors();
   kv::Win32FileSystem files(".");
   // Declared before the console, so that the console has written its last
   // bytes before the console's own mode comes back.
@@ -38,6 +40,8 @@ int main() {
 #else
 
 int main(int argc, char** argv) {
+  // First of all: no file of the tool's may take a closed standard number.
+  kv::OpenClosedStandardDescriptors();
   // A closed pipe on standard output is a failed write (error 101), not a
   // reason to be killed.
   std::signal(SIGPIPE, SIG_IGN);

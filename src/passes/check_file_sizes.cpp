@@ -69,7 +69,7 @@ std::uint32_t MeasuredSize(RecordFile& file) {
 // under its name at every moment: the old one up to the rename, the trimmed
 // one after it. A data file that is a symbolic link is trimmed where it
 // points: the copy is made beside the target and replaces it, and the link
-// stays a link. A copy that fails part way is removed.
+// stays a link. A copy that is not in place when the trim fails is removed.
 void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
   const DataFileSpec& layout = *sized.layout;
   std::string target = files.Target(file.name());
@@ -84,12 +84,12 @@ void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
     }
     copy.Close();
     files.GiveAttributes(temporary, attributes);
+    file.Close();
   } catch (const RunTimeError&) {
     copy = RecordFile();  // closed before it is removed
     files.Discard(temporary);
     throw;
   }
-  file.Close();
   files.Replace(temporary, target);
   file = files.Open(layout);
 }

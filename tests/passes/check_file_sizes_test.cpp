@@ -326,8 +326,10 @@ TEST(CheckFileSizes, AFailureAtAnyStepOfATrimLeavesAWholeDataFileUnderItsName) {
     EXPECT_TRUE(run.files().fault_fired());
     EXPECT_EQ(game.dir.ReadFile(ships),
               f.replaced ? FirstBytes(game.ships, kShipSize) : game.ships);
-    // The run ended at the failure: the main file was not looked at.
+    // The run ended at the failure: the main file was not looked at; no copy
+    // is left to fill the disk.
     EXPECT_EQ(run.ReportLines(), kShipTooLong);
+    EXPECT_FALSE(game.dir.Exists(copy));
   }
 }
 

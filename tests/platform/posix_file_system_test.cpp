@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/errors.h"
 #include "support/game_dir.h"
@@ -12,8 +15,16 @@
 namespace kv {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::Bytes;
 using testing::GameDir;
+
+struct stat StatOf(const GameDir& dir, const std::string& name) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(dir.PathOf(name).c_str(), &st), 0) << name;
+  return st;
+}
 
 TEST(ErrorNumberOf, FollowsTheTable) {
   struct Case {
@@ -47,6 +58,238 @@ TEST(PosixFileSystem, FindsAFileByExactNameThenIgnoringCase) {
   EXPECT_EQ(files.Find("KVDATA.DAT").name, "KvData.dat");  // first in sorted order
   dir.WriteFile("KVDATA.DAT", Bytes{3});
   EXPECT_EQ(files.Find("KVDATA.DAT").name, "KVDATA.DAT");
+}
+
+TEST(PosixFileSystem, ALookupSaysNotThereOnlyWhenTheSystemSaysSo) {
+  GameDir dir;
+  dir.WriteFile("plain", Bytes{1});
+  dir.WriteFile("vashtari.dat", Bytes{2});
+  fs::create_symlink("gone", dir.PathOf("dangling"));
+  PosixFileSystem files(dir.path());
+  struct Case {
+    const char* name;
+    Lookup::Result result;
+    const char* found;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing", Lookup::Result::kNotThere, "", 0},
+      {"missing/inside", Lookup::Result::kNotThere, "", 0},
+      // A path through a file: the stat fails, but not with "no such name".
+      {"plain/inside", Lookup::Result::kCouldNotTell, "", kBadPath},
+      {"dangling", Lookup::Result::kFound, "dangling", 0},  // the link itself
+      {"VASHTARI.DAT", Lookup::Result::kFound, "vashtari.dat", 0},
+      {"PLAIN/inside", Lookup::Result::kNotThere, "", 0},  // folders keep their case
+  };
+  for (const Case& c : cases) {
+    Lookup found = files.Find(c.name);
+    EXPECT_EQ(found.result, c.result) << c.name;
+    EXPECT_EQ(found.name, c.found) << c.name;
+    EXPECT_EQ(found.error, c.error) << c.name;
+  }
+}
+
+TEST(PosixFileSystem, ALookupThatCannotListTheDirectoryCouldNotTell) {
+  GameDir dir;
+  dir.WriteFile("vashtari.dat", Bytes{2});
+  PosixFileSystem files(dir.path());
+  // No free descriptor: the exact name's stat still answers, the listing
+  // that would find the lower-case name cannot be opened.
+  int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  Lookup listed = files.Find("VASHTARI.DAT");
+  Lookup exact = files.Find("vashtari.dat");
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(listed.result, Lookup::Result::kCouldNotTell);
+  EXPECT_EQ(listed.error, kNoFreeHandle);
+  EXPECT_FALSE(files.LastErrorText().empty());
+  EXPECT_EQ(exact.result, Lookup::Result::kFound);
+}
+
+TEST(PosixFileSystem, CreateNewRefusesEveryNameThatIsThere) {
+  GameDir dir;
+  dir.WriteFile("KVDATA.DAT", Bytes(4, 9));
+  ASSERT_EQ(::mkdir(dir.PathOf("folder").c_str(), 0755), 0);
+  fs::create_symlink("KVDATA.DAT", dir.PathOf("link"));
+  fs::create_symlink("made-through-the-link", dir.PathOf("dangling"));
+  fs::create_hard_link(dir.PathOf("KVDATA.DAT"), dir.PathOf("hard"));
+  PosixFileSystem files(dir.path());
+  for (const char* name : {"KVDATA.DAT", "folder", "link", "dangling", "hard"}) {
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files.CreateNew(name, &file), kAccessDenied) << name;
+    EXPECT_EQ(file, nullptr) << name;
+  }
+  EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), Bytes(4, 9));
+  EXPECT_FALSE(dir.Exists("made-through-the-link"));
+  std::unique_ptr<File> made;
+  EXPECT_EQ(files.CreateNew("folder/new", &made), 0);
+  EXPECT_EQ(StatOf(dir, "folder/new").st_nlink, 1u);
+}
+
+TEST(PosixFileSystem, RenameNoReplaceNeverReplaces) {
+  GameDir dir;
+  dir.WriteFile("new", Bytes{1});
+  dir.WriteFile("taken", Bytes{2});
+  fs::create_symlink("gone", dir.PathOf("dangling"));
+  PosixFileSystem files(dir.path());
+  EXPECT_EQ(files.RenameNoReplace("new", "taken"), kAccessDenied);
+  EXPECT_EQ(files.RenameNoReplace("new", "dangling"), kAccessDenied);
+  EXPECT_EQ(dir.ReadFile("new"), Bytes{1});
+  EXPECT_EQ(dir.ReadFile("taken"), Bytes{2});
+  EXPECT_EQ(files.RenameNoReplace("new", "free"), 0);
+  EXPECT_FALSE(dir.Exists("new"));
+  EXPECT_EQ(dir.ReadFile("free"), Bytes{1});
+  EXPECT_EQ(files.RenameNoReplace("new", "other"), kFileNotFound);
+}
+
+TEST(PosixFileSystem, AFileNobodyMayWriteIsNotOpenedForUpdate) {
+  GameDir dir;
+  PosixFileSystem files(dir.path());
+  struct Case {
+    mode_t mode;
+    int number;
+  };
+  // Root may write any file; a file without a single write bit is frozen
+  // on purpose and stays so, whoever runs the tool.
+  const Case cases[] = {{0444, kAccessDenied}, {0000, kAccessDenied}, {0644, kNoError},
+                        {0464, ::geteuid() == 0 ? kNoError : kAccessDenied}};
+  for (const Case& c : cases) {
+    dir.WriteFile("f", Bytes{1});
+    ASSERT_EQ(::chmod(dir.PathOf("f").c_str(), c.mode), 0);
+    std::unique_ptr<File> file;
+    EXPECT_EQ(files.OpenForUpdate("f", &file), c.number) << std::oct << c.mode;
+    EXPECT_EQ(file != nullptr, c.number == kNoError) << std::oct << c.mode;
+    file.reset();
+    ::chmod(dir.PathOf("f").c_str(), 0644);
+    dir.Remove("f");
+  }
+}
+
+TEST(PosixFileSystem, IdentityTellsFilesApartWhateverTheirNames) {
+  GameDir dir;
+  dir.WriteFile("KVDATA.DAT", Bytes{1});
+  dir.WriteFile("other", Bytes{1});
+  fs::create_hard_link(dir.PathOf("KVDATA.DAT"), dir.PathOf("hard"));
+  fs::create_symlink("KVDATA.DAT", dir.PathOf("link"));
+  PosixFileSystem files(dir.path());
+  FileIdentity main, hard, link, other;
+  ASSERT_EQ(files.Identity("KVDATA.DAT", &main), 0);
+  ASSERT_EQ(files.Identity("hard", &hard), 0);
+  ASSERT_EQ(files.Identity("link", &link), 0);
+  ASSERT_EQ(files.Identity("other", &other), 0);
+  EXPECT_EQ(main, hard);
+  EXPECT_EQ(main, link);
+  EXPECT_FALSE(main == other);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenForUpdate("link", &file), 0);
+  FileIdentity opened;
+  ASSERT_EQ(file->Identity(&opened), 0);
+  EXPECT_EQ(opened, main);
+  EXPECT_EQ(files.Identity("missing", &other), kFileNotFound);
+}
+
+TEST(PosixFileSystem, ResolveLinkFollowsAChainFromEachLinksFolder) {
+  GameDir dir;
+  ASSERT_EQ(::mkdir(dir.PathOf("store").c_str(), 0755), 0);
+  dir.WriteFile("store/KVDATA.DAT", Bytes{1});
+  fs::create_symlink("KVDATA.DAT", dir.PathOf("store/inner"));  // relative to store/
+  fs::create_symlink("store/inner", dir.PathOf("KVDATA.DAT"));
+  fs::create_symlink(dir.PathOf("store/KVDATA.DAT"), dir.PathOf("absolute"));
+  fs::create_symlink("loop-b", dir.PathOf("loop-a"));
+  fs::create_symlink("loop-a", dir.PathOf("loop-b"));
+  fs::create_symlink("gone", dir.PathOf("dangling"));
+  PosixFileSystem files(dir.path());
+  struct Case {
+    const char* name;
+    int error;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"KVDATA.DAT", 0, "store/KVDATA.DAT"},
+      {"absolute", 0, dir.PathOf("store/KVDATA.DAT")},
+      {"store/KVDATA.DAT", 0, "store/KVDATA.DAT"},  // no link: itself
+      {"dangling", 0, "gone"},
+      {"loop-a", kBadPath, ""},
+      {"missing", kFileNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    std::string target;
+    EXPECT_EQ(files.ResolveLink(c.name, &target), c.error) << c.name;
+    if (c.error == 0) EXPECT_EQ(target, c.target) << c.name;
+  }
+}
+
+TEST(PosixFileSystem, SetAttributesGivesTheModeAndTimeButNeverThroughALink) {
+  GameDir dir;
+  dir.WriteFile("from", Bytes{1});
+  dir.WriteFile("to", Bytes{2});
+  ASSERT_EQ(::chmod(dir.PathOf("from").c_str(), 02640), 0);
+  fs::create_symlink("from", dir.PathOf("link"));
+  PosixFileSystem files(dir.path());
+  FileAttributes attributes;
+  ASSERT_EQ(files.Attributes("from", &attributes), 0);
+  EXPECT_TRUE(attributes.known);
+  EXPECT_EQ(attributes.mode, 02640u);
+  attributes.modified_seconds = 1000000000;
+  attributes.modified_nanoseconds = 5;
+  ASSERT_EQ(files.SetAttributes("to", attributes, false), 0);
+  struct stat to = StatOf(dir, "to");
+  EXPECT_EQ(to.st_mode & 07777, 02640u);
+  EXPECT_NE(to.st_mtim.tv_sec, 1000000000);
+  ASSERT_EQ(files.SetAttributes("to", attributes, true), 0);
+  to = StatOf(dir, "to");
+  EXPECT_EQ(to.st_mtim.tv_sec, 1000000000);
+  EXPECT_EQ(to.st_mtim.tv_nsec, 5);
+  // A link is never followed: its target keeps its mode.
+  attributes.mode = 0600;
+  EXPECT_EQ(files.SetAttributes("link", attributes, false), kBadPath);
+  EXPECT_EQ(StatOf(dir, "from").st_mode & 07777, 02640u);
+  EXPECT_EQ(files.Attributes("missing", &attributes), kFileNotFound);
+}
+
+TEST(PosixFileSystem, SetAttributesGivesTheOwnerWhereTheRunnerMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "owners can be given only by root";
+  GameDir dir;
+  dir.WriteFile("to", Bytes{2});
+  PosixFileSystem files(dir.path());
+  FileAttributes attributes;
+  attributes.known = true;
+  attributes.owner = 4242;  // a second uid and gid, whether named or not
+  attributes.group = 4343;
+  attributes.mode = 0664;
+  ASSERT_EQ(files.SetAttributes("to", attributes, false), 0);
+  struct stat to = StatOf(dir, "to");
+  EXPECT_EQ(to.st_uid, 4242u);
+  EXPECT_EQ(to.st_gid, 4343u);
+  EXPECT_EQ(to.st_mode & 07777, 0664u);
+}
+
+TEST(PosixFileSystem, CheckChangeAsksTheFolderOfTheName) {
+  GameDir dir;
+  ASSERT_EQ(::mkdir(dir.PathOf("folder").c_str(), 0755), 0);
+  PosixFileSystem files(dir.path());
+  EXPECT_EQ(files.CheckChange("KVDATA.NEW"), 0);
+  EXPECT_EQ(files.CheckChange("folder/KVDATA.DAT"), 0);
+  EXPECT_EQ(files.CheckChange("missing/KVDATA.DAT"), kFileNotFound);
+  EXPECT_EQ(dir.Exists("KVDATA.NEW"), false);
+}
+
+TEST(PosixFileSystem, TruncateCutsAndExtends) {
+  GameDir dir;
+  dir.WriteFile("f", Bytes{1, 2, 3, 4});
+  PosixFileSystem files(dir.path());
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenForUpdate("f", &file), 0);
+  EXPECT_EQ(file->Truncate(2), 0);
+  EXPECT_EQ(dir.ReadFile("f"), (Bytes{1, 2}));
+  EXPECT_EQ(file->Truncate(3), 0);
+  EXPECT_EQ(dir.ReadFile("f"), (Bytes{1, 2, 0}));
 }
 
 TEST(PosixFileSystem, ReadsAndWritesWholeBlocks) {

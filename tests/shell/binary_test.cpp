@@ -1,12 +1,14 @@
 // The built tool, run as a user would run it.
 #include <gtest/gtest.h>
 
+#include "output/log.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 
 namespace kv {
 namespace {
 
+using testing::Bytes;
 using testing::GameDir;
 using testing::Output;
 using testing::RunProcess;
@@ -53,6 +55,23 @@ TEST(Binary, ErrorNumberIsTheExitCode) {
   EXPECT_EQ(result.err,
             "KVMedic has ended in error, the errorcode is 100\n"
             "While reading KVDATA.DAT: record 1 is past the end of the file\n");
+}
+
+TEST(Binary, ClosedStandardDescriptorsLeaveTheLogAlone) {
+  // A short trader file ends -F with 100, whose lines go to standard error;
+  // with that closed, they must not land in the log that took its number.
+  for (Output output : {Output::kClosedError, Output::kAllClosed}) {
+    GameDir dir;
+    dir.WriteBlankGame();
+    dir.WriteBlankFile(kXenosFile, 3);
+    auto result = RunProcess(dir.path(), ToolBinary(), {"-Orun.log", "-L"}, output);
+    EXPECT_EQ(result.exit_code, 100);
+    Bytes log = dir.ReadFile("run.log");
+    std::string text(log.begin(), log.end());
+    EXPECT_EQ(text.rfind(std::string(kLogBanner) + "\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("ended in error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Korvane module now loading"), std::string::npos) << text;
+  }
 }
 
 TEST(Binary, ClosedPipeEndsThroughTheErrorExitNotBySignal) {

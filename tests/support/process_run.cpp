@@ -93,6 +93,11 @@ ProcessResult RunProcess(const std::string& directory, const std::string& binary
       ::dup2(out_pipe[1], 1);
       ::dup2(err_pipe[1], 2);
       ::unsetenv("TERM");
+      if (output == Output::kClosedError || output == Output::kAllClosed) ::close(2);
+      if (output == Output::kAllClosed) {
+        ::close(0);
+        ::close(1);
+      }
     }
     // The program gets the three standard descriptors only: one that leaves a
     // process behind (a server) must not keep the pipes open after it ends.

@@ -13,6 +13,8 @@ enum class Output {
   kPipe,        // standard output and error read through pipes
   kTerminal,    // both on a pseudo-terminal, TERM=xterm
   kClosedPipe,  // standard output a pipe whose reading end is closed
+  kClosedError,  // standard output a pipe, standard error closed
+  kAllClosed,    // standard input, output and error all closed
 };
 
 struct ProcessResult {
