@@ -23,6 +23,7 @@
 #include "database/port_record.h"
 #include "database/real48.h"
 #include "database/sector_record.h"
+#include "database/text_field.h"
 #include "database/ship_record.h"
 #include "database/trader_records.h"
 #include "docs/doc_text.h"
@@ -622,6 +623,33 @@ TEST(Format, RealExamplesDecodeToTheirValuesAndCompareAsTheToolDoes) {
     for (const auto& [b, real_b] : examples) {
       EXPECT_EQ(CompareReal48(real_a, real_b), (a > b) - (a < b)) << a << " against " << b;
     }
+  }
+}
+
+TEST(Format, TextExamplesAreCutAsTheToolCutsThem) {
+  std::vector<Table> tables = TablesStartingWith("field bytes, from the length byte");
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_FALSE(tables[0].rows.empty());
+  const std::regex kRepeated(R"(`(\w\w)`, then (\d+) \xC3\x97 `(\w\w)`)");  // "`29`, then 41 × `41`"
+  for (const auto& row : tables[0].rows) {
+    Bytes given;
+    std::smatch repeated;
+    if (std::regex_match(row[0], repeated, kRepeated)) {
+      given = HexBytes(repeated[1].str());
+      Bytes more = HexBytes(repeated[3].str());
+      given.insert(given.end(), std::stoul(repeated[2].str()), more.at(0));
+    } else {
+      given = HexBytes(row[0]);
+    }
+    // A port name: 41 characters of room, a limit of 40; blanks behind the text.
+    Bytes field(PortRecord::Port_Name.capacity + 1, ' ');
+    ASSERT_LE(given.size(), field.size()) << row[0];
+    std::copy(given.begin(), given.end(), field.begin());
+    Bytes expected = field;
+    expected[0] = HexBytes(row[2].substr(0, 4)).at(0);
+    const bool cut = expected != field;
+    EXPECT_EQ(MendTextField(field, kPortNameLimit), cut) << row[0];
+    EXPECT_EQ(field, expected) << row[0];
   }
 }
 
