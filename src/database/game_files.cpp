@@ -39,7 +39,7 @@ Lookup GameFiles::Find(const DataFileSpec& layout) { return file_system_.Find(la
 
 RecordFile GameFiles::Open(const DataFileSpec& layout) {
   RecordFile file;
-  ThrowIfFailed(TryOpen(layout, &file));
+  ThrowIfFailed(TryOpen(layout, &file), "opening", layout.name);
   return file;
 }
 
@@ -56,7 +56,9 @@ int GameFiles::TryOpen(const DataFileSpec& layout, RecordFile* file) {
 
 bool GameFiles::Exists(const DataFileSpec& layout) {
   Lookup found = Find(layout);
-  if (found.result == Lookup::Result::kCouldNotTell) throw RunTimeError{found.error};
+  if (found.result == Lookup::Result::kCouldNotTell) {
+    throw FileError(found.error, "looking up", layout.name);
+  }
   return found.found();
 }
 
@@ -64,43 +66,46 @@ RecordFile GameFiles::MakeTemporary(const std::string& name, std::size_t record_
   // Only the name itself: a stale temporary file in another letter case is
   // another name, and the new file does not take its place.
   int removed = file_system_.Remove(name);
-  if (removed != kNoError && removed != kFileNotFound) throw RunTimeError{removed};
+  if (removed != kNoError && removed != kFileNotFound) throw FileError(removed, "removing", name);
   std::unique_ptr<File> handle;
-  ThrowIfFailed(file_system_.CreateNew(name, &handle));
+  ThrowIfFailed(file_system_.CreateNew(name, &handle), "creating", name);
   return RecordFile(std::move(handle), name, record_size);
 }
 
 void GameFiles::Replace(const std::string& from, const std::string& to) {
   if (int error = file_system_.Rename(from, to)) {
+    RunTimeError failure = FileError(error, "renaming", from + " to " + to);
     Discard(from);
-    throw RunTimeError{error};
+    throw failure;
   }
-  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)));
+  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)), "flushing the folder of", to);
 }
 
 void GameFiles::PlaceNew(const std::string& from, const std::string& to) {
   if (int error = file_system_.RenameNoReplace(from, to)) {
+    RunTimeError failure = FileError(error, "renaming", from + " to " + to);
     Discard(from);
-    throw RunTimeError{error};
+    throw failure;
   }
-  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)));
+  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)), "flushing the folder of", to);
 }
 
 void GameFiles::Discard(const std::string& name) { file_system_.Remove(name); }
 
 FileAttributes GameFiles::AttributesOf(const std::string& name) {
   FileAttributes attributes;
-  ThrowIfFailed(file_system_.Attributes(name, &attributes));
+  ThrowIfFailed(file_system_.Attributes(name, &attributes), "looking up", name);
   return attributes;
 }
 
 void GameFiles::GiveAttributes(const std::string& name, const FileAttributes& attributes) {
-  ThrowIfFailed(file_system_.SetAttributes(name, attributes, false));
+  ThrowIfFailed(file_system_.SetAttributes(name, attributes, false),
+                "setting the owner and mode of", name);
 }
 
 std::string GameFiles::Target(const std::string& name) {
   std::string target;
-  ThrowIfFailed(file_system_.ResolveLink(name, &target));
+  ThrowIfFailed(file_system_.ResolveLink(name, &target), "looking up", name);
   return target;
 }
 
@@ -110,7 +115,9 @@ bool GameFiles::HoldsFile(File& file) {
   for (const DataFileSpec* layout : kDataFiles) {
     for (const char* name : {layout->name, layout->temporary_name}) {
       Lookup found = file_system_.Find(name);
-      if (found.result == Lookup::Result::kCouldNotTell) throw RunTimeError{found.error};
+      if (found.result == Lookup::Result::kCouldNotTell) {
+        throw FileError(found.error, "looking up", name);
+      }
       FileIdentity game;
       // A name that leads nowhere (a link whose target is gone) is no file.
       if (found.found() && file_system_.Identity(found.name, &game) == kNoError &&
@@ -124,7 +131,7 @@ bool GameFiles::HoldsFile(File& file) {
 
 void GameFiles::RemoveQuietly(const std::string& name) {
   Lookup found = file_system_.Find(name);
-  if (found.result == Lookup::Result::kCouldNotTell) throw RunTimeError{found.error};
+  if (found.result == Lookup::Result::kCouldNotTell) throw FileError(found.error, "looking up", name);
   if (found.found()) file_system_.Remove(found.name);
 }
 

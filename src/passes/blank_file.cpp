@@ -13,7 +13,9 @@ namespace {
 // which the game already writes.
 FileAttributes MainFileAttributes(GameFiles& files) {
   Lookup main = files.Find(kMainFile);
-  if (main.result == Lookup::Result::kCouldNotTell) throw RunTimeError{main.error};
+  if (main.result == Lookup::Result::kCouldNotTell) {
+    throw FileError(main.error, "looking up", kMainFile.name);
+  }
   if (!main.found()) return FileAttributes{};
   return files.AttributesOf(main.name);
 }

@@ -97,9 +97,10 @@ void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
 void CheckFileSize(const SizedFile& sized, PassContext& context) {
   const DataFileSpec& layout = *sized.layout;
   RecordFile file;
-  if (context.files.TryOpen(layout, &file) != kNoError) {
+  if (int error = context.files.TryOpen(layout, &file)) {
+    EarlyStop stop{StopCause(error, "opening", layout.name)};
     for (const char* line : sized.open_failed) context.screen.ShowLine(line);
-    throw EarlyStop{};
+    throw stop;
   }
 
   Log& log = context.log;

@@ -52,7 +52,7 @@ struct FailureNote {
   std::string words;
 };
 
-// The failures noted since the tool's current call to the file system began,
+// The failures noted since the last of the tool's file calls that succeeded,
 // the first first (see NotingFileSystem). Like errno, they are read by the
 // caller right after the failing call.
 inline std::vector<FailureNote>& NotedFailures() {

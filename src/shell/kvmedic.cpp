@@ -8,6 +8,7 @@
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
 #include "platform/gated_file_system.h"
+#include "platform/noting_file_system.h"
 #include "platform/report_only_file_system.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
@@ -39,17 +40,21 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   RunOptions options = ReadRunOptions(parameters);
 
   Screen screen(platform.console);
+  // Each failure of a file operation is noted where the system gives it, with
+  // the file it was on, for the error line that names it (NotingFileSystem).
+  NotingFileSystem system_files(platform.files, NotingFileSystem::Side::kSystem);
   // The log is the one file a report-only run writes, so it always goes to the
   // real file system.
-  Log log(screen, platform.files);
+  NotingFileSystem log_files(system_files, NotingFileSystem::Side::kTool);
+  Log log(screen, log_files);
 
   std::optional<ReportOnlyFileSystem> report_only;
   std::optional<BackupFileSystem> backup;
-  FileSystem* game_files = &platform.files;
+  FileSystem* game_files = &system_files;
   if (options.report_only) {
-    game_files = &report_only.emplace(platform.files);
+    game_files = &report_only.emplace(system_files);
   } else if (options.keep_backups) {
-    game_files = &backup.emplace(platform.files, platform.clock, DataFileNames(),
+    game_files = &backup.emplace(system_files, platform.clock, DataFileNames(),
                                  [&log](const std::string& path) {
                                    log.LogLine("Backup written: " + path);
                                  });
@@ -58,7 +63,8 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   // Every report line logged before a change of a game file reaches the log
   // file before the change does; a log that cannot be written stops it.
   GatedFileSystem gated(*game_files, [&log] { return log.WriteWaiting(); });
-  GameFiles files(gated, platform.clock);
+  NotingFileSystem tool_files(gated, NotingFileSystem::Side::kTool);
+  GameFiles files(tool_files, platform.clock);
   PassContext context{files, log, screen};
   GamePassEntries game_passes(context);
   try {

@@ -13,10 +13,11 @@ void StartupLoad(PassContext& context) {
   screen.ShowLine("~1Korvane ~Amodule now loading.");
 
   RecordFile main_file;
-  if (context.files.TryOpen(kMainFile, &main_file) != kNoError) {
+  if (int error = context.files.TryOpen(kMainFile, &main_file)) {
+    EarlyStop stop{StopCause(error, "opening", kMainFile.name)};
     screen.ShowLine("~1The file KVDATA.DAT is not located in the current subdir");
     screen.ShowLine("~1Change to the subdirectory where it is and rerun this util.");
-    throw EarlyStop{};
+    throw stop;
   }
   screen.SetWhiteOnBlack();
 

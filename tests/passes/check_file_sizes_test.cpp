@@ -209,6 +209,8 @@ struct OpenFailureCase {
   Fault fault;
   std::vector<std::string> report;
   std::vector<std::string> screen;
+  // On the error stream: what failed, when the file is there.
+  std::vector<std::string> error_lines;
 };
 
 TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithZeroAndLogsNothing) {
@@ -217,13 +219,15 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithZeroAndLogsNothing) {
        {},
        Shown({" The Korvane supplemental Ship file (VESSELS.DAT) could not",
               " be found.  Make sure you attempt to run this utility from the same directory",
-              " that the Korvane data files are in."})},
+              " that the Korvane data files are in."}),
+       {}},
       // The third open of the run: start-up's and the ship file's come first.
       {"main file not opened for update", false, {OpType::kOpenForUpdate, 3, 5},
        {kShipCorrect},
        Shown({" The main Korvane Data file (KVDATA.DAT) could not be found.",
               " Make sure you attempt to run this utility from the same directory",
-              " that the Korvane data files are in."})},
+              " that the Korvane data files are in."}),
+       {"While opening KVDATA.DAT"}},
   };
   for (const OpenFailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +236,7 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithZeroAndLogsNothing) {
     ToolRun run(game.dir);
     run.files().SetFault(c.fault);
     ASSERT_EQ(run.Run({"-Orun.log", "-B", "-P"}), 0);
-    EXPECT_TRUE(run.console().error_lines().empty());
+    EXPECT_EQ(run.console().error_lines(), c.error_lines);
     // Nothing after the check ran: no player pass, no trim.
     EXPECT_EQ(run.ReportLines(), c.report);
     std::vector<std::string> lines = run.console().Lines();

@@ -379,8 +379,13 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
         Fail(kFired, kind, op, index, "the run took another course before the fault");
       }
 
-      // The end the failure calls for.
+      // The end the failure calls for. Its last error line names the file the
+      // fault struck, after an error exit and after an own stop alike (none
+      // of these faults is a missing file).
       std::string end_error;
+      const bool names_file =
+          !faulted.error_lines.empty() && faulted.error_lines.back().rfind("While ", 0) == 0 &&
+          faulted.error_lines.back().find(op.name) != std::string::npos;
       switch (expected.kind) {
         case ExpectedEnd::kErrorExit: {
           std::string line =
@@ -389,11 +394,14 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
               faulted.error_lines.front() != line) {
             end_error = "exit " + std::to_string(faulted.exit_code) + ", expected " +
                         std::to_string(kind.code);
+          } else if (!names_file) {
+            end_error = "the last error line \"" + faulted.error_lines.back() +
+                        "\" does not name " + op.name;
           }
           break;
         }
         case ExpectedEnd::kOwnStop:
-          if (faulted.exit_code != 0 || !faulted.error_lines.empty() ||
+          if (faulted.exit_code != 0 || faulted.error_lines.size() != 1 || !names_file ||
               faulted.screen.find(expected.screen_text) == std::string::npos) {
             end_error = "exit " + std::to_string(faulted.exit_code) +
                         ", expected the stop showing \"" + expected.screen_text + "\"";

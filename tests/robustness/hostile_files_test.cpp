@@ -187,6 +187,10 @@ TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
     if (c.exit_code != 0) {
       EXPECT_EQ(result.err.substr(0, ErrorLine(c.exit_code).size()), ErrorLine(c.exit_code))
           << label;
+    } else if (c.shape == Shape::kDirectory) {
+      // The tool's own stop says what it found in the file's place.
+      EXPECT_EQ(result.err,
+                std::string("While opening ") + c.layout->name + ": Is a directory\n");
     } else {
       EXPECT_EQ(result.err, "") << label;
     }

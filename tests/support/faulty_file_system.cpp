@@ -87,8 +87,8 @@ class FaultyFile : public File {
 
 }  // namespace
 
-void FaultyFileSystem::FailAlways(OpType type, std::string name, int code) {
-  always_.push_back({type, std::move(name), code});
+void FaultyFileSystem::FailAlways(OpType type, std::string name, int code, std::string words) {
+  always_.push_back({type, std::move(name), code, std::move(words)});
 }
 
 int FaultyFileSystem::CountOf(OpType type, const std::string& name) const {
@@ -104,8 +104,12 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
                             bool* partial) {
   if (journalling_) journal_.push_back({type, name, offset, size});
   ++operations_;
+  injected_words_.reset();
   for (const Always& always : always_) {
-    if (always.type == type && always.name == name) return always.code;
+    if (always.type == type && always.name == name) {
+      injected_words_ = always.words;
+      return always.code;
+    }
   }
   if (fault_.nth > 0 && (fault_.type == OpType::kAny || fault_.type == type)) {
     ++seen_;
@@ -114,9 +118,13 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
       fired_at_ = operations_ - 1;
       *partial = fault_.partial;
       not_there_ = fault_.not_there;
+      injected_words_ = fault_.words;
       return fault_.code;
     }
-    if (fault_.sticky && seen_ > fault_.nth) return fault_.code;
+    if (fault_.sticky && seen_ > fault_.nth) {
+      injected_words_ = fault_.words;
+      return fault_.code;
+    }
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #define KVMEDIC_TESTS_SUPPORT_FAULTY_FILE_SYSTEM_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct Fault {
                                // as on a disk that stays full
   bool not_there = false;      // a lookup that fails answers "not there" for a
                                // name that is there, instead of "could not tell"
+  const char* words = "";      // the system's words for the cause, as
+                               // LastErrorText gives them after the failure
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -66,7 +69,7 @@ class FaultyFileSystem : public FileSystem {
   }
   // Fails every operation of `type` on `name` with `code` from now on (a
   // lookup of `name` then answers "could not tell" with `code`).
-  void FailAlways(OpType type, std::string name, int code);
+  void FailAlways(OpType type, std::string name, int code, std::string words = "");
   // Every lookup of `name` answers "not there" from now on, even while the
   // name is there.
   void HideAlways(std::string name) { hidden_.push_back(std::move(name)); }
@@ -96,7 +99,10 @@ class FaultyFileSystem : public FileSystem {
                     bool with_time) override;
   int ResolveLink(const std::string& name, std::string* target) override;
   int CheckChange(const std::string& name) override;
-  std::string LastErrorText() override { return base_.LastErrorText(); }
+  // The words of the fault when the last failure was one, else the base's.
+  std::string LastErrorText() override {
+    return injected_words_ ? *injected_words_ : base_.LastErrorText();
+  }
 
   // Journals the operation and returns the error to inject, or 0; sets
   // `*partial` for a fault that does half its work first.
@@ -115,10 +121,14 @@ class FaultyFileSystem : public FileSystem {
     OpType type;
     std::string name;
     int code;
+    std::string words;
   };
   std::vector<Always> always_;
   std::vector<std::string> hidden_;
   bool not_there_ = false;  // the fault that fired last answers "not there"
+  // The words of the fault the last operation failed with; none when it was
+  // passed on.
+  std::optional<std::string> injected_words_;
   std::vector<Operation> journal_;
 };
 

@@ -85,7 +85,7 @@ class PosixFile : public File {
                           static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail(kReadError);
-      if (n == 0) return kReadError;  // at or past the end of the file
+      if (n == 0) return FailWithoutWords(kReadError);  // at or past the end of the file
       done += static_cast<std::size_t>(n);
     }
     return kNoError;
@@ -101,7 +101,7 @@ class PosixFile : public File {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail(kWriteError);
       // One call for each piece; a short write is a failed write.
-      if (static_cast<std::size_t>(n) != size) return kWriteError;
+      if (static_cast<std::size_t>(n) != size) return FailWithoutWords(kWriteError);
       done += size;
     } while (done < data.size());
     return kNoError;
@@ -145,6 +145,12 @@ class PosixFile : public File {
  private:
   int Fail(int number) {
     *last_error_ = errno;
+    return number;
+  }
+  // A failure without a cause in the system's words: a read at the end of
+  // the file, a short write.
+  int FailWithoutWords(int number) {
+    *last_error_ = 0;
     return number;
   }
 

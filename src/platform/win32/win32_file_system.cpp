@@ -85,7 +85,7 @@ class Win32File : public File {
       // At or past the end of the file the read fails (ERROR_HANDLE_EOF) or
       // reads nothing: both a read error.
       if (!::ReadFile(handle_, out.data() + done, wanted, &read, &at)) return Fail(kReadError);
-      if (read == 0) return kReadError;
+      if (read == 0) return FailWithoutWords(kReadError);
       done += read;
     }
     return kNoError;
@@ -102,7 +102,7 @@ class Win32File : public File {
       if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(size), &written, &at)) {
         return Fail(kWriteError);
       }
-      if (written != size) return kWriteError;
+      if (written != size) return FailWithoutWords(kWriteError);
       done += size;
     } while (done < data.size());
     return kNoError;
@@ -154,6 +154,12 @@ class Win32File : public File {
 
   int Fail(int number) {
     *last_error_ = ::GetLastError();
+    return number;
+  }
+  // A failure without a cause in the system's words: a read at the end of
+  // the file, a short write.
+  int FailWithoutWords(int number) {
+    *last_error_ = 0;
     return number;
   }
 

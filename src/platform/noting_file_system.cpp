@@ -1,0 +1,128 @@
+#include "platform/noting_file_system.h"
+
+#include "platform/errors.h"
+
+namespace kv {
+
+namespace {
+
+// A failure that comes back again and again within one call (a loop that
+// handles it) is noted a few times at most.
+constexpr std::size_t kMostNotes = 8;
+
+class NotingFile : public File {
+ public:
+  NotingFile(std::unique_ptr<File> base, std::string name, NotingFileSystem& files)
+      : base_(std::move(base)), name_(std::move(name)), files_(files) {}
+
+  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return files_.Note(base_->ReadAt(offset, out), "reading", name_);
+  }
+  int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    return files_.Note(base_->WriteAt(offset, data), "writing", name_);
+  }
+  int Length(std::uint64_t* length) override {
+    return files_.Note(base_->Length(length), "reading", name_);
+  }
+  int Truncate(std::uint64_t length) override {
+    return files_.Note(base_->Truncate(length), "writing", name_);
+  }
+  int Sync() override {
+    return files_.Note(base_->Sync(), "flushing", name_);
+  }
+  int Close() override {
+    return files_.Note(base_->Close(), "closing", name_);
+  }
+  int Identity(FileIdentity* identity) override {
+    return files_.Note(base_->Identity(identity), "looking up", name_);
+  }
+
+ private:
+  std::unique_ptr<File> base_;
+  std::string name_;
+  NotingFileSystem& files_;
+};
+
+}  // namespace
+
+int NotingFileSystem::Note(int code, std::string_view operation, std::string_view name) {
+  if (side_ == Side::kTool) {
+    if (code == kNoError) NotedFailures().clear();
+    return code;
+  }
+  if (code == kNoError) return code;
+  std::vector<FailureNote>& notes = NotedFailures();
+  if (notes.size() >= kMostNotes) return code;
+  std::string action;
+  if (!operation.empty()) action.append(operation).append(" ").append(name);
+  notes.push_back({code, std::move(action), base_.LastErrorText()});
+  return code;
+}
+
+void NotingFileSystem::Wrap(int code, const std::string& name, std::unique_ptr<File>* file) {
+  if (code == kNoError) *file = std::make_unique<NotingFile>(std::move(*file), name, *this);
+}
+
+Lookup NotingFileSystem::Find(const std::string& name) {
+  Lookup lookup = base_.Find(name);
+  Note(lookup.result == Lookup::Result::kCouldNotTell ? lookup.error : kNoError, "looking up",
+       name);
+  return lookup;
+}
+
+int NotingFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+  int code = Note(base_.OpenForUpdate(name, file), "opening", name);
+  Wrap(code, name, file);
+  return code;
+}
+
+int NotingFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+  int code = Note(base_.CreateNew(name, file), "creating", name);
+  Wrap(code, name, file);
+  return code;
+}
+
+int NotingFileSystem::Remove(const std::string& name) {
+  return Note(base_.Remove(name), "removing", name);
+}
+
+int NotingFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Note(base_.Rename(from, to), "renaming", from + " to " + to);
+}
+
+int NotingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  return Note(base_.RenameNoReplace(from, to), "renaming", from + " to " + to);
+}
+
+int NotingFileSystem::SyncDirectory(const std::string& folder) {
+  return Note(base_.SyncDirectory(folder), "flushing",
+              folder.empty() ? std::string_view("the game directory") : folder);
+}
+
+int NotingFileSystem::CreateDirectory(const std::string& name) {
+  return Note(base_.CreateDirectory(name), "creating", name);
+}
+
+int NotingFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+  return Note(base_.Identity(name, identity), "looking up", name);
+}
+
+int NotingFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
+  return Note(base_.Attributes(name, attributes), "looking up", name);
+}
+
+int NotingFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
+                                    bool with_time) {
+  return Note(base_.SetAttributes(name, attributes, with_time),
+              "setting the owner and mode of", name);
+}
+
+int NotingFileSystem::ResolveLink(const std::string& name, std::string* target) {
+  return Note(base_.ResolveLink(name, target), "looking up", name);
+}
+
+int NotingFileSystem::CheckChange(const std::string& name) {
+  return Note(base_.CheckChange(name), "", name);
+}
+
+}  // namespace kv
