@@ -59,7 +59,11 @@ class LockedFolder : public FileSystem {
     return base_.OpenForUpdate(name, file);
   }
   int CreateNew(const std::string&, std::unique_ptr<File>*) override { return kAccessDenied; }
-  int Remove(const std::string&) override { return kAccessDenied; }
+  // As the system answers: a name that is not there is not found before the
+  // folder refuses its removal.
+  int Remove(const std::string& name) override {
+    return base_.Find(name).found() ? kAccessDenied : kFileNotFound;
+  }
   int Rename(const std::string&, const std::string&) override { return kAccessDenied; }
   int RenameNoReplace(const std::string&, const std::string&) override { return kAccessDenied; }
   int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
