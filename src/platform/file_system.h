@@ -126,7 +126,8 @@ class FileSystem {
   virtual int ResolveLink(const std::string& name, std::string* target) = 0;
   // Whether the folder that holds `name` would take a new name, the removal
   // of a name, or a rename in it, as the runner (without changing
-  // anything): kNoError, or the number such a change would fail with.
+  // anything), and, where `name` is there, whether it may be removed or
+  // replaced: kNoError, or the number such a change would fail with.
   virtual int CheckChange(const std::string& name) = 0;
 
   // The system's own words for the cause of the last failure of this file

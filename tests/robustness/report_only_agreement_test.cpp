@@ -4,9 +4,7 @@
 // closing lines and 0 or 1. Where the difference could only come from the
 // file system's answers (a folder that takes no new name, a read-only file,
 // a stale temporary name), the report-only run asks the same questions.
-#include <fcntl.h>
 #include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +90,7 @@ struct Shape {
   sample::DamageOptions damage;
   bool lower_case = false;         // every data file's name in lower case
   bool stale_temporaries = false;  // the temporary names an earlier run left
+  bool stale_folders = false;      // folders under the temporary names
   const char* read_only = nullptr; // a data file with no write bit
   bool locked = false;             // the folder takes no new name
 };
@@ -104,6 +103,7 @@ std::string Describe(const Shape& shape) {
       << kinds[static_cast<int>(d.main_file)] << "/" << kinds[static_cast<int>(d.ship_file)] << "/"
       << kinds[static_cast<int>(d.vashtari_file)] << "/" << kinds[static_cast<int>(d.xenos_file)]
       << (shape.lower_case ? ", lower case" : "") << (shape.stale_temporaries ? ", stale temporaries" : "")
+      << (shape.stale_folders ? ", folders at the temporary names" : "")
       << (shape.read_only ? std::string(", read-only ") + shape.read_only : "")
       << (shape.locked ? ", locked folder" : "");
   return out.str();
@@ -126,6 +126,7 @@ void WriteShape(const Shape& shape, GameDir& dir) {
       name = Lower(name);
     }
     if (shape.stale_temporaries) dir.WriteFile(layout->temporary_name, Bytes(100, 0x5A));
+    if (shape.stale_folders) fs::create_directory(dir.PathOf(layout->temporary_name));
     if (shape.read_only != nullptr && std::string(shape.read_only) == layout->name &&
         dir.Exists(name)) {
       fs::permissions(dir.PathOf(name), fs::perms::owner_write | fs::perms::group_write |
@@ -138,7 +139,8 @@ void WriteShape(const Shape& shape, GameDir& dir) {
 std::map<std::string, Bytes> FilesOf(const GameDir& dir) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
-    files[entry.path().filename().string()] = dir.ReadFile(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_regular_file() ? dir.ReadFile(name) : Bytes{'/'};
   }
   return files;
 }
@@ -198,6 +200,7 @@ std::vector<Shape> Shapes() {
     if (i % 19 == 9) s.damage.xenos_file = FileDamage::kGrown;
     s.lower_case = i % 3 == 1;
     s.stale_temporaries = i % 4 == 3;
+    s.stale_folders = i % 8 == 6;
     s.read_only = read_only[i % 6];
     s.locked = i % 5 == 2 || i % 7 == 1;
     shapes.push_back(s);
@@ -332,46 +335,64 @@ ProcessOutcome RunAs(uid_t uid, gid_t gid, const std::string& directory, const s
   return outcome;
 }
 
-// The same as LockedFolder, for real: a folder of root's that another user
-// may read, and data files that user may update.
-TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotWriteToGivesTheRealRunsError) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root, to run the tool as a user who may not write to the folder";
-  }
+// The same as LockedFolder, for real, as a user who may update the data
+// files but not change the names: in a folder of root's, and in a sticky
+// folder where a stale temporary file of root's cannot be removed.
+struct FolderCase {
+  const char* what;
+  fs::perms folder;
+  bool stale_temporary;  // KVDATA.NEW, root's
+};
+
+const FolderCase kFolderCases[] = {
+    {"a folder of root's", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec,
+     false},
+    {"a sticky folder with root's stale KVDATA.NEW", fs::perms::all | fs::perms::sticky_bit, true},
+};
+
+// Runs `arguments` as nobody in a sound game whose KVDATA.DAT has grown and
+// whose XENOS.DAT is missing, laid out as `folder` says.
+ProcessOutcome RunInFolder(const FolderCase& folder, const std::string& binary,
+                           const std::vector<std::string>& arguments) {
   constexpr uid_t kNobody = 65534;
   constexpr gid_t kNoGroup = 65534;
+  GameDir dir;
+  EXPECT_TRUE(sample::WriteUniverse(sample::MakeSoundUniverse(5, kToday), dir.path()));
+  Bytes main = dir.ReadFile(kMainFile.name);
+  main.resize(main.size() + kMainFile.record_size, 0);
+  dir.WriteFile(kMainFile.name, main);
+  dir.Remove(kXenosFile.name);
+  if (folder.stale_temporary) dir.WriteFile(kMainFile.temporary_name, Bytes(10, 1));
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read | fs::perms::group_write |
+                                      fs::perms::others_read | fs::perms::others_write);
+  }
+  fs::permissions(dir.path(), folder.folder);
+  ProcessOutcome outcome = RunAs(kNobody, kNoGroup, dir.path(), binary, arguments);
+  EXPECT_FALSE(dir.Exists(kXenosFile.name));
+  return outcome;
+}
+
+TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeGivesTheRealRunsError) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the tool as a user who may not change the folder";
+  }
+  // A copy of the tool where nobody may run it.
   GameDir bin;
   const std::string binary = bin.PathOf("kvmedic");
   fs::copy_file(testing::ToolBinary(), binary);
   fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-
-  std::map<std::string, ProcessOutcome> outcomes;
-  for (bool report : {false, true}) {
-    GameDir dir;
-    ASSERT_TRUE(sample::WriteUniverse(sample::MakeSoundUniverse(5, kToday), dir.path()));
-    Bytes main = dir.ReadFile(kMainFile.name);
-    main.resize(main.size() + kMainFile.record_size, 0);
-    dir.WriteFile(kMainFile.name, main);
-    dir.Remove(kXenosFile.name);
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
-                                        fs::perms::group_read | fs::perms::group_write |
-                                        fs::perms::others_read | fs::perms::others_write);
-    }
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
-    std::vector<std::string> arguments = {"-B", "-L"};
-    if (report) arguments.push_back("-R");
-    outcomes[report ? "report" : "real"] = RunAs(kNobody, kNoGroup, dir.path(), binary, arguments);
-    EXPECT_FALSE(dir.Exists(kXenosFile.name));
+  for (const FolderCase& folder : kFolderCases) {
+    SCOPED_TRACE(folder.what);
+    const ProcessOutcome real = RunInFolder(folder, binary, {"-B", "-L"});
+    const ProcessOutcome report = RunInFolder(folder, binary, {"-B", "-L", "-R"});
+    EXPECT_EQ(real.exit_code, kAccessDenied) << real.output;
+    EXPECT_EQ(report.exit_code, real.exit_code) << report.output;
+    EXPECT_EQ(report.output, real.output);
   }
-  const ProcessOutcome& real = outcomes["real"];
-  const ProcessOutcome& report = outcomes["report"];
-  EXPECT_EQ(real.exit_code, kAccessDenied) << real.output;
-  EXPECT_EQ(report.exit_code, real.exit_code) << report.output;
-  EXPECT_EQ(report.output, real.output);
 }
 
 }  // namespace

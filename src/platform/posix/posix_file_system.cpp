@@ -379,6 +379,17 @@ int PosixFileSystem::CheckChange(const std::string& name) {
   if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
     return Fail(EROFS, Operation::kOpen);
   }
+  // A name that is there: a folder is never removed or replaced by a file,
+  // and in a sticky folder only the owner of the name or of the folder may.
+  struct stat there;
+  struct stat holder;
+  if (::lstat(PathOf(name).c_str(), &there) != 0) return kNoError;
+  if (S_ISDIR(there.st_mode)) return Fail(EISDIR, Operation::kOpen);
+  const uid_t runner = ::geteuid();
+  if (::stat(folder.c_str(), &holder) == 0 && (holder.st_mode & S_ISVTX) != 0 && runner != 0 &&
+      there.st_uid != runner && holder.st_uid != runner) {
+    return Fail(EPERM, Operation::kOpen);
+  }
   return kNoError;
 }
 

@@ -388,6 +388,15 @@ int Win32FileSystem::ResolveLink(const std::string& name, std::string* target) {
   return kNoError;
 }
 
-int Win32FileSystem::CheckChange(const std::string&) { return kNoError; }
+int Win32FileSystem::CheckChange(const std::string& name) {
+  // A name that is there is never removed or replaced when it is a folder or
+  // has the read-only attribute: Windows refuses both.
+  DWORD attributes = ::GetFileAttributesW(WideOf(PathOf(name)).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
+  }
+  return kNoError;
+}
 
 }  // namespace kv
