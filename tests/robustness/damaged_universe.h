@@ -57,6 +57,21 @@ inline FileMap DamagedUniverse() {
   return files;
 }
 
+// DamagedFiles with KVDATA.DAT and VESSELS.DAT grown, so that -B trims both.
+inline FileMap GrownFiles() {
+  return SampleFiles({.seed = 1702,
+                      .percent = 10,
+                      .main_file = sample::FileDamage::kGrown,
+                      .ship_file = sample::FileDamage::kGrown});
+}
+
+// `files` without the two trader files, so that -F and -L create them.
+inline FileMap WithoutTraderFiles(FileMap files) {
+  files.erase(kVashtariFile.name);
+  files.erase(kXenosFile.name);
+  return files;
+}
+
 // The four data files of DamagedUniverse, by the names the tool finds them
 // under (XENOS.DAT by the name it creates it under).
 inline const std::vector<std::string> kDamagedDataFiles = {
