@@ -16,13 +16,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "database/game_files.h"
+#include "platform/ascii_case.h"
+#include "platform/backup_file_system.h"
+#include "platform/errors.h"
 #include "platform/console.h"
 #include "robustness/damaged_universe.h"
+#include "robustness/text_console.h"
 #include "shell/kvmedic.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_clock.h"
@@ -42,35 +48,17 @@ using testing::MemoryFileSystem;
 using testing::Operation;
 using testing::OpType;
 using testing::OpTypeName;
+using testing::TextConsole;
 using Bytes = std::vector<std::uint8_t>;
-
-// A console that keeps the text only: the sweep runs the tool tens of
-// thousands of times.
-class TextConsole : public Console {
- public:
-  int Write(std::string_view text, TextAttribute) override {
-    text_.append(text);
-    return 0;
-  }
-  int Clear(TextAttribute) override { return 0; }
-  int Flush() override { return 0; }
-  void WriteErrorLine(std::string_view line) override { error_lines_.emplace_back(line); }
-
-  const std::string& text() const { return text_; }
-  const std::vector<std::string>& error_lines() const { return error_lines_; }
-
- private:
-  std::string text_;
-  std::vector<std::string> error_lines_;
-};
 
 // One kind of failure, and the operations it can strike.
 struct FailureKind {
   const char* name;
   std::vector<OpType> types;
   int code;
-  bool partial;  // half the read or write is done first
-  bool sticky;   // every later operation of the type fails too
+  bool partial;            // half the read or write is done first
+  bool sticky;             // every later operation of the type fails too
+  bool not_there = false;  // a lookup answers that a name that is there is not
 };
 
 // A write that stops halfway on a disk that then refuses every write leaves
@@ -79,6 +67,11 @@ struct FailureKind {
 // must still rewrite the record whole.
 bool MayTear(const FailureKind& kind) { return kind.partial && kind.sticky; }
 
+// The operations that ask about a name or a handle and change nothing.
+const std::vector<OpType> kLookups = {OpType::kFind,        OpType::kIdentity,
+                                      OpType::kAttributes,  OpType::kResolveLink,
+                                      OpType::kCheckChange, OpType::kFileIdentity};
+
 const FailureKind kFailureKinds[] = {
     {"read error", {OpType::kRead, OpType::kLength}, 100, false, false},
     {"short read", {OpType::kRead}, 100, true, false},
@@ -86,13 +79,32 @@ const FailureKind kFailureKinds[] = {
     {"disk full", {OpType::kWrite}, 101, false, true},
     {"short write", {OpType::kWrite}, 101, true, false},
     {"short write, disk full", {OpType::kWrite}, 101, true, true},
+    {"failed truncation", {OpType::kTruncate}, 101, false, false},
     {"access denied at open",
      {OpType::kOpenForUpdate, OpType::kCreateNew, OpType::kCreateDirectory}, 5, false, false},
-    {"failed rename", {OpType::kRename}, 5, false, false},
+    {"failed rename", {OpType::kRename, OpType::kRenameNoReplace}, 5, false, false},
     {"failed remove", {OpType::kRemove}, 5, false, false},
+    {"failed owner or mode", {OpType::kSetAttributes}, 5, false, false},
     {"failed flush or sync", {OpType::kSync, OpType::kSyncDirectory}, 101, false, false},
     {"failed close", {OpType::kClose}, 101, false, false},
+    // The lookups: "is this name there, and which file is it?"
+    {"I/O error at lookup", kLookups, 100, false, false},
+    {"access denied at lookup", kLookups, 5, false, false},
+    {"no free handle at lookup", kLookups, 4, false, false},
+    // Find answers "not there"; the others answer "no such file".
+    {"not there, yet there",
+     {OpType::kFind, OpType::kIdentity, OpType::kAttributes, OpType::kResolveLink,
+      OpType::kCheckChange},
+     2, false, false, true},
 };
+
+bool IsLookup(OpType type) {
+  return std::find(kLookups.begin(), kLookups.end(), type) != kLookups.end();
+}
+
+bool IsLookup(const FailureKind& kind) {
+  return std::all_of(kind.types.begin(), kind.types.end(), [](OpType type) { return IsLookup(type); });
+}
 
 bool Strikes(const FailureKind& kind, OpType type) {
   return std::find(kind.types.begin(), kind.types.end(), type) != kind.types.end();
@@ -144,13 +156,17 @@ const SweepCase kSweepCases[] = {
     {"KS", {"-K", "-S"}, true, false, true},
     {"OS", {std::string("-O") + kLogName, "-S"}, true},
     {"R", {"-R"}, true},
+    {"RA", {"-R", "-A"}, true},  // writes nothing: every record as before
 };
 
-bool RunsSizeCheck(const SweepCase& c) {
-  return std::any_of(c.arguments.begin(), c.arguments.end(), [](const std::string& a) {
-    return a.find("-A") != std::string::npos || a.find("-B") != std::string::npos;
-  });
+bool HasSwitch(const SweepCase& c, char letter) {
+  const std::string wanted = {'-', letter};
+  return std::any_of(c.arguments.begin(), c.arguments.end(),
+                     [&](const std::string& a) { return a.find(wanted) != std::string::npos; });
 }
+
+bool RunsSizeCheck(const SweepCase& c) { return HasSwitch(c, 'A') || HasSwitch(c, 'B'); }
+bool ReportsOnly(const SweepCase& c) { return HasSwitch(c, 'R'); }
 
 // What one run of the tool left behind.
 struct Outcome {
@@ -226,7 +242,14 @@ bool SameRange(const Bytes& faulted, const Bytes* reference, std::size_t start,
 
 // The end a failure of operation `index` calls for.
 struct ExpectedEnd {
-  enum Kind { kErrorExit, kOwnStop, kCarriesOn } kind;
+  enum Kind {
+    kErrorExit,      // through the error exit, with the failure's number
+    kOwnStop,        // the tool's own stop, showing screen_text
+    kCarriesOn,      // as the fault-free run ends, with its files
+    kTakenAsMissing  // a name taken as missing: an error exit with 2 (a file
+                     // to open gone) or 5 (a name to make taken), or the
+                     // fault-free end where the name was indeed not there
+  } kind;
   std::string screen_text;  // what the tool's own stop shows
 };
 
@@ -257,16 +280,54 @@ bool IsBackupProbe(const std::vector<Operation>& journal, std::size_t index) {
 }
 
 ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& journal,
-                          std::size_t index) {
+                          std::size_t index, const FailureKind& kind) {
   const Operation& op = journal[index];
-  // The erase of the ship status file never fails the run.
-  if (op.name == "vslstat.dat") return {ExpectedEnd::kCarriesOn, ""};
-  // A log that cannot be opened is reported, and the run goes on without it.
-  if (op.name == kLogName && (op.type == OpType::kOpenForUpdate || op.type == OpType::kCreateNew)) {
+  // The erase of the ship status file ignores every failure of its removal
+  // (the operations after its first lookup); that lookup, when it could not
+  // tell, ends the run as every lookup does.
+  if (op.name == "vslstat.dat") {
+    const bool first = std::none_of(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(index),
+                                    [](const Operation& o) { return o.name == "vslstat.dat"; });
+    if (!first || kind.not_there) return {ExpectedEnd::kCarriesOn, ""};
+  }
+  // A log that cannot be looked up or opened is reported, and the run goes on
+  // without it.
+  if (op.name == kLogName && (op.type == OpType::kFind || op.type == OpType::kOpenForUpdate ||
+                              op.type == OpType::kCreateNew)) {
     return {ExpectedEnd::kCarriesOn, ""};
   }
+  // Which file a name or a handle is, is asked only to tell the log from the
+  // game's files: a log whose own identity cannot be had is refused, and a
+  // game file whose identity cannot be had is none the log can be.
+  if (op.type == OpType::kIdentity || op.type == OpType::kFileIdentity) {
+    return {ExpectedEnd::kCarriesOn, ""};
+  }
+  // A report-only run asks where a link leads only to keep one copy of what
+  // it wrote per file; when it cannot tell, it keeps it under the name.
+  if (ReportsOnly(c) && op.type == OpType::kResolveLink) return {ExpectedEnd::kCarriesOn, ""};
   if (c.keeps_backups && IsBackupProbe(journal, index)) return {ExpectedEnd::kCarriesOn, ""};
-  if (op.type != OpType::kOpenForUpdate) return {ExpectedEnd::kErrorExit, ""};
+  const ExpectedEnd otherwise{kind.not_there ? ExpectedEnd::kTakenAsMissing : ExpectedEnd::kErrorExit,
+                              ""};
+  // A lookup next to the open of the name it looks up, with only lookups of
+  // that name between, is part of that open (finding the name, following a
+  // link) and fails as the open would.
+  std::size_t open = index;
+  auto of_the_name = [&](std::size_t i) {
+    return EqualIgnoringCase(journal[i].name, op.name) &&
+           (journal[i].type == OpType::kOpenForUpdate || IsLookup(journal[i].type));
+  };
+  if (IsLookup(op.type)) {
+    for (std::size_t i = index + 1; i < journal.size() && of_the_name(i); ++i) {
+      if (journal[i].type == OpType::kOpenForUpdate) {
+        open = i;
+        break;
+      }
+    }
+    for (std::size_t i = index; open == index && i-- > 0 && of_the_name(i);) {
+      if (journal[i].type == OpType::kOpenForUpdate) open = i;
+    }
+  }
+  if (journal[open].type != OpType::kOpenForUpdate) return otherwise;
   auto first_open = [&](const std::string& name, std::size_t from) {
     for (std::size_t i = from; i < journal.size(); ++i) {
       if (journal[i].type == OpType::kOpenForUpdate && journal[i].name == name) return i;
@@ -275,24 +336,85 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
   };
   // Start-up, and the size check, stop the run themselves when they cannot
   // open their file.
-  if (index == first_open(kMainFile.name, 0)) {
+  if (open == first_open(kMainFile.name, 0)) {
     return {ExpectedEnd::kOwnStop, "The file KVDATA.DAT is not located in the current subdir"};
   }
   if (RunsSizeCheck(c)) {
     std::size_t ship_open = first_open(kDamagedShipFileName, 0);
-    if (index == ship_open) {
+    if (open == ship_open) {
       return {ExpectedEnd::kOwnStop, "(VESSELS.DAT) could not"};
     }
-    if (index == first_open(kMainFile.name, ship_open)) {
+    if (open == first_open(kMainFile.name, ship_open)) {
       return {ExpectedEnd::kOwnStop, "(KVDATA.DAT) could not be found."};
     }
   }
-  return {ExpectedEnd::kErrorExit, ""};
+  return otherwise;
 }
 
 // The checks of every faulted run, with their failure counts.
-enum Check { kFired, kEnd, kPresent, kRecords, kRerun, kCheckCount };
-const char* const kCheckNames[kCheckCount] = {"fired", "end", "present", "records", "rerun"};
+enum Check { kFired, kEnd, kPresent, kReplaced, kRecords, kLeftover, kBackup, kRerun, kCheckCount };
+const char* const kCheckNames[kCheckCount] = {"fired",   "end",      "present", "replaced",
+                                              "records", "leftover", "backup",  "rerun"};
+
+// A backup is written under its own name today and stays when its writing
+// fails, and a lookup that says a guarded file is not there skips its
+// backup. Until a backup is whole or not there, this check is counted and
+// printed but does not fail the sweep.
+constexpr bool kBackupCheckEnforced = false;
+
+// Which file each data file is, by the name it is found under.
+using Identities = std::map<std::string, std::optional<FileIdentity>>;
+
+Identities IdentitiesIn(MemoryFileSystem& disk) {
+  Identities identities;
+  for (const std::string& name : kDamagedDataFiles) {
+    FileIdentity identity;
+    identities[name] =
+        disk.Identity(name, &identity) == kNoError ? std::optional(identity) : std::nullopt;
+  }
+  return identities;
+}
+
+std::string LastPart(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool InBackupFolder(const std::string& path) {
+  return path.rfind(std::string(kBackupRoot) + "/", 0) == 0;
+}
+
+// A file that a run which failed must not leave: the temporary copy of a
+// data file, or a file in a backup folder that is not named as a data file
+// (a backup not yet whole).
+std::string LeftoverIn(const FileMap& files) {
+  for (const auto& [name, bytes] : files) {
+    const bool temporary = std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
+                                       [&](const DataFileSpec* layout) {
+                                         return EqualIgnoringCase(name, layout->temporary_name);
+                                       });
+    if (temporary || (InBackupFolder(name) && !IsDataFileName(LastPart(name)))) return name;
+  }
+  return std::string();
+}
+
+// Every backup is a whole copy of its original, and every data file that
+// differs from what it was has one.
+std::string BackupFaultIn(const FileMap& files, const DataFiles& before, const DataFiles& now) {
+  for (const auto& [name, original] : before) {
+    if (original == nullptr) continue;
+    bool backed_up = false;
+    for (const auto& [path, bytes] : files) {
+      if (!InBackupFolder(path) || !EqualIgnoringCase(LastPart(path), name)) continue;
+      if (bytes != *original) return path + " is not a whole copy of " + name;
+      backed_up = true;
+    }
+    if (!backed_up && (now.at(name) == nullptr || *now.at(name) != *original)) {
+      return name + " has changed without its backup";
+    }
+  }
+  return std::string();
+}
 
 struct Tally {
   int faults = 0;
@@ -304,31 +426,39 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
   void Fail(Check check, const FailureKind& kind, const Operation& op, std::size_t index,
             const std::string& detail) {
     ++tallies_[kind.name].failures[check];
-    ++total_failures_;
-    if (examples_.size() < 12) {
-      examples_.push_back(std::string(kCheckNames[check]) + ": " + kind.name + " on " +
-                          OpTypeName(op.type) + " #" + std::to_string(index) + " of " +
-                          (op.name.empty() ? "the directory" : op.name) + " at " +
-                          std::to_string(op.offset) + ": " + detail);
+    const bool enforced = check != kBackup || kBackupCheckEnforced;
+    if (enforced) ++total_failures_;
+    std::vector<std::string>& examples = enforced ? examples_ : pending_;
+    if (examples.size() < (enforced ? 12u : 3u)) {
+      examples.push_back(std::string(kCheckNames[check]) + ": " + kind.name + " on " +
+                         OpTypeName(op.type) + " #" + std::to_string(index) + " of " +
+                         (op.name.empty() ? "the directory" : op.name) + " at " +
+                         std::to_string(op.offset) + ": " + detail);
     }
   }
 
   void Print(const SweepCase& c, std::size_t operations, bool sampled) {
     int faults = 0;
-    for (const auto& [name, tally] : tallies_) faults += tally.faults;
+    int lookup_faults = 0;
+    for (const FailureKind& kind : kFailureKinds) {
+      faults += tallies_[kind.name].faults;
+      if (IsLookup(kind)) lookup_faults += tallies_[kind.name].faults;
+    }
     std::string arguments;
     for (const std::string& argument : c.arguments) arguments += " " + argument;
-    std::printf("fault sweep%s%s: %zu operations, %d faults injected%s\n", arguments.c_str(),
-                c.without_vashtari ? " (VASHTARI.DAT missing)" : "", operations, faults,
+    std::printf("fault sweep%s%s: %zu operations, %d faults injected (%d at lookups)%s\n",
+                arguments.c_str(), c.without_vashtari ? " (VASHTARI.DAT missing)" : "",
+                operations, faults, lookup_faults,
                 sampled ? " (every 8th read and write, under the sanitizers)" : "");
-    std::printf("  %-22s %7s", "failure", "faults");
+    std::printf("  %-24s %7s", "failure", "faults");
     for (const char* check : kCheckNames) std::printf(" %8s", check);
     std::printf("\n");
     for (const FailureKind& kind : kFailureKinds) {
       const Tally& tally = tallies_[kind.name];
-      std::printf("  %-22s %7d", kind.name, tally.faults);
+      std::printf("  %-24s %7d", kind.name, tally.faults);
       for (int check = 0; check < kCheckCount; ++check) {
-        if (check == kRecords && (!c.single_pass || MayTear(kind))) {
+        if ((check == kRecords && (!c.single_pass || MayTear(kind))) ||
+            (check == kBackup && !c.keeps_backups)) {
           std::printf(" %8s", "-");
         } else {
           std::printf(" %8d", tally.failures[check]);
@@ -336,11 +466,15 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
       }
       std::printf("\n");
     }
+    for (const std::string& example : pending_) {
+      std::printf("  not enforced yet: %s\n", example.c_str());
+    }
     std::fflush(stdout);
   }
 
   std::map<std::string, Tally> tallies_;
   std::vector<std::string> examples_;
+  std::vector<std::string> pending_;  // those of the checks not enforced yet
   int total_failures_ = 0;
 };
 
@@ -355,6 +489,16 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
   const FileMap repaired = disk.Files();
   const DataFiles after = DataFilesIn(repaired);
   ASSERT_TRUE(clean.error_lines.empty()) << clean.error_lines.front();
+  ASSERT_EQ(LeftoverIn(repaired), "");
+  if (c.keeps_backups) {
+    ASSERT_EQ(BackupFaultIn(repaired, before, after), "");
+  }
+  // The files the fault-free run puts a new file in the place of (a trim, a
+  // file made): only those may be other files after a faulted run.
+  disk.Load(universe);
+  const Identities loaded = IdentitiesIn(disk);
+  RunTool(disk, c.arguments, Fault{}, false);
+  const Identities replaced = IdentitiesIn(disk);
 
   const bool sampled = kUnderSanitizers && !c.single_pass;
   std::map<OpType, int> seen;  // operations of each type so far
@@ -365,23 +509,25 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
         nth % kSampledStride != 0) {
       continue;
     }
-    const ExpectedEnd expected = ExpectedEndOf(c, clean.journal, index);
     for (const FailureKind& kind : kFailureKinds) {
       if (!Strikes(kind, op.type)) continue;
       ++tallies_[kind.name].faults;
+      const ExpectedEnd expected = ExpectedEndOf(c, clean.journal, index, kind);
 
       disk.Load(universe);
-      const Outcome faulted =
-          RunTool(disk, c.arguments, Fault{op.type, nth, kind.code, kind.partial, kind.sticky},
-                  false);
+      const Identities were = IdentitiesIn(disk);
+      const Outcome faulted = RunTool(
+          disk, c.arguments,
+          Fault{op.type, nth, kind.code, kind.partial, kind.sticky, kind.not_there}, false);
       const DataFiles left = DataFilesIn(disk);
+      const FileMap left_files = disk.Files();
       if (faulted.fired_at != static_cast<int>(index)) {
         Fail(kFired, kind, op, index, "the run took another course before the fault");
       }
 
       // The end the failure calls for. Its last error line names the file the
-      // fault struck, after an error exit and after an own stop alike (none
-      // of these faults is a missing file).
+      // fault struck, after an error exit and after an own stop alike (but a
+      // name taken as missing).
       std::string end_error;
       const bool names_file =
           !faulted.error_lines.empty() && faulted.error_lines.back().rfind("While ", 0) == 0 &&
@@ -401,10 +547,15 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
           break;
         }
         case ExpectedEnd::kOwnStop:
-          if (faulted.exit_code != 0 || faulted.error_lines.size() != 1 || !names_file ||
+          // A name that is "not there" is a missing file, which the stop's
+          // own lines tell of: no error line.
+          if (faulted.exit_code != 0 ||
+              (kind.not_there ? !faulted.error_lines.empty()
+                              : faulted.error_lines.size() != 1 || !names_file) ||
               faulted.screen.find(expected.screen_text) == std::string::npos) {
             end_error = "exit " + std::to_string(faulted.exit_code) +
-                        ", expected the stop showing \"" + expected.screen_text + "\"";
+                        ", expected the stop showing \"" + expected.screen_text + "\"" +
+                        (faulted.error_lines.empty() ? "" : ", not " + faulted.error_lines.front());
           }
           break;
         case ExpectedEnd::kCarriesOn:
@@ -413,6 +564,18 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
                         ", expected the fault-free run's end";
           }
           break;
+        case ExpectedEnd::kTakenAsMissing: {
+          const bool error_exit =
+              (faulted.exit_code == kFileNotFound || faulted.exit_code == kAccessDenied) &&
+              !faulted.error_lines.empty() &&
+              faulted.error_lines.front() == "KVMedic has ended in error, the errorcode is " +
+                                                 std::to_string(faulted.exit_code);
+          if (!error_exit && (faulted.exit_code != clean.exit_code || !SameFiles(left, after))) {
+            end_error = "exit " + std::to_string(faulted.exit_code) +
+                        ", expected 2, 5 or the fault-free run's end";
+          }
+          break;
+        }
       }
       if (!end_error.empty()) Fail(kEnd, kind, op, index, end_error);
 
@@ -425,6 +588,26 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
         if (now == nullptr || now->size() < floor) {
           Fail(kPresent, kind, op, index,
                name + (now ? " shrank to " + std::to_string(now->size()) : " is gone"));
+        }
+      }
+
+      // Every data file the same file as before, but those the fault-free run
+      // replaces.
+      const Identities now = IdentitiesIn(disk);
+      for (const auto& [name, identity] : were) {
+        if (identity && now.at(name) != identity && replaced.at(name) == loaded.at(name)) {
+          Fail(kReplaced, kind, op, index, name + " is another file than before");
+        }
+      }
+
+      // No temporary copy or part of a backup left behind; every backup
+      // whole, and every changed file backed up.
+      if (std::string leftover = LeftoverIn(left_files); !leftover.empty()) {
+        Fail(kLeftover, kind, op, index, leftover + " is left");
+      }
+      if (c.keeps_backups) {
+        if (std::string fault = BackupFaultIn(left_files, before, left); !fault.empty()) {
+          Fail(kBackup, kind, op, index, fault);
         }
       }
 
