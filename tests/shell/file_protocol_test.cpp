@@ -169,5 +169,27 @@ TEST(FileProtocol, WhatStandsUnderATemporaryNameIsRemovedFirst) {
   }
 }
 
+#ifdef _WIN32
+TEST(FileProtocol, ALogNamedWithATrailingDotIsRefusedAsTheFileItOpens) {
+  // Windows drops a trailing dot: these names open game files (a trailing
+  // blank cannot be given, since a blank ends a parameter).
+  for (const char* name : {"KVDATA.DAT.", "kvdata.dat..", "KVDATA.NEW."}) {
+    SCOPED_TRACE(name);
+    GameDir dir;
+    WriteSettledGame(dir);
+    Bytes main_file = dir.ReadFile(kMainFile.name);
+    main_file.insert(main_file.end(), kMainFile.record_size, 0x55);
+    dir.WriteFile(kMainFile.name, main_file);
+    ToolRun run(dir);
+    EXPECT_EQ(run.Run({std::string("-O") + name, "-B", "-D"}), 0);
+    std::vector<std::string> lines = run.ReportLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), std::string("Invalid filename for log: ") + name);
+    main_file.resize(kMainFile.ExpectedSize());
+    EXPECT_EQ(dir.ReadFile(kMainFile.name), main_file);
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace kv

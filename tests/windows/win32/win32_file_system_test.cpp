@@ -140,6 +140,74 @@ TEST(Win32FileSystem, CreateNewMakesAnEmptyFileAndRenameReplacesInOneStep) {
   EXPECT_FALSE(files.Find("old").found());
 }
 
+TEST(Win32FileSystem, ALookupTheSystemCannotAnswerCouldNotTell) {
+  GameDir dir;
+  Win32FileSystem files(dir.path());
+  Lookup found = files.Find("bad?name");
+  EXPECT_EQ(found.result, Lookup::Result::kCouldNotTell);
+  EXPECT_EQ(found.error, kBadPath);
+  EXPECT_FALSE(files.LastErrorText().empty());
+}
+
+TEST(Win32FileSystem, CreateNewAndRenameNoReplaceNeverReplace) {
+  GameDir dir;
+  dir.WriteFile("taken", Bytes{2});
+  Win32FileSystem files(dir.path());
+  std::unique_ptr<File> file;
+  EXPECT_EQ(files.CreateNew("taken", &file), kAccessDenied);
+  EXPECT_EQ(files.CreateNew("TAKEN.", &file), kAccessDenied);  // the same name to Windows
+  EXPECT_EQ(dir.ReadFile("taken"), Bytes{2});
+  ASSERT_EQ(files.CreateNew("new", &file), 0);
+  EXPECT_EQ(file->WriteAt(0, Bytes{1, 1}), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(files.RenameNoReplace("new", "taken"), kAccessDenied);
+  EXPECT_EQ(dir.ReadFile("new"), (Bytes{1, 1}));
+  EXPECT_EQ(dir.ReadFile("taken"), Bytes{2});
+  EXPECT_EQ(files.RenameNoReplace("new", "free"), 0);
+  EXPECT_EQ(files.SyncDirectory(""), 0);
+  EXPECT_EQ(dir.ReadFile("free"), (Bytes{1, 1}));
+  EXPECT_FALSE(files.Find("new").found());
+}
+
+TEST(Win32FileSystem, IdentityIsOneForEveryNameOfAFile) {
+  GameDir dir;
+  dir.WriteFile("KvData.dat", Bytes{1});
+  dir.WriteFile("other", Bytes{1});
+  Win32FileSystem files(dir.path());
+  FileIdentity main, upper, dotted, other;
+  ASSERT_EQ(files.Identity("KvData.dat", &main), 0);
+  ASSERT_EQ(files.Identity("KVDATA.DAT", &upper), 0);
+  ASSERT_EQ(files.Identity("KvData.dat.", &dotted), 0);
+  ASSERT_EQ(files.Identity("other", &other), 0);
+  EXPECT_EQ(main, upper);
+  EXPECT_EQ(main, dotted);
+  EXPECT_FALSE(main == other);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.OpenForUpdate("KVDATA.DAT", &file), 0);
+  FileIdentity opened;
+  ASSERT_EQ(file->Identity(&opened), 0);
+  EXPECT_EQ(opened, main);
+  EXPECT_EQ(file->Truncate(0), 0);
+  EXPECT_EQ(file->Close(), 0);
+  EXPECT_EQ(dir.ReadFile("KvData.dat"), Bytes{});
+  EXPECT_EQ(files.Identity("missing", &other), kFileNotFound);
+}
+
+TEST(Win32FileSystem, FilesTakeTheFoldersSecurity) {
+  GameDir dir;
+  dir.WriteFile("f", Bytes{1});
+  Win32FileSystem files(dir.path());
+  FileAttributes attributes;
+  attributes.known = true;
+  ASSERT_EQ(files.Attributes("f", &attributes), 0);
+  EXPECT_FALSE(attributes.known);  // nothing to carry over
+  EXPECT_EQ(files.SetAttributes("f", attributes, true), 0);
+  std::string target;
+  EXPECT_EQ(files.ResolveLink("f", &target), 0);
+  EXPECT_EQ(target, "f");
+  EXPECT_EQ(files.CheckChange("f"), 0);
+}
+
 TEST(Win32FileSystem, CreatesDirectoriesAndFilesInThem) {
   GameDir dir;
   Win32FileSystem files(dir.path());
