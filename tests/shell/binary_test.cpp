@@ -1,5 +1,6 @@
 // The built tool, run as a user would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "output/log.h"
 #include "support/game_dir.h"
@@ -83,6 +84,19 @@ TEST(Binary, ClosedPipeEndsThroughTheErrorExitNotBySignal) {
   EXPECT_EQ(result.err,
             "KVMedic has ended in error, the errorcode is 101\n"
             "While writing to the screen\n");
+}
+
+TEST(Binary, AReadOnlyTraderFileIsNamedOnTheErrorStream) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  // No write bit at all: refused even when root runs the tool.
+  ASSERT_EQ(::chmod(dir.PathOf("XENOS.DAT").c_str(), 0444), 0);
+  auto result = RunProcess(dir.path(), ToolBinary(), {"-L"}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 5);
+  EXPECT_EQ(result.err,
+            "KVMedic has ended in error, the errorcode is 5\n"
+            "Files that must be updated have been changed to read only\n"
+            "While opening XENOS.DAT: Permission denied\n");
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// The line that names what failed: after the error exit's own lines, and
+// after a stop of the tool's own whose cause was not a missing file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/tool_run.h"
+
+namespace kv {
+namespace {
+
+using testing::GameDir;
+using testing::OpType;
+using testing::ToolRun;
+
+constexpr const char* kReadOnlyHint = "Files that must be updated have been changed to read only";
+
+std::string ErrorLine(int code) {
+  return "KVMedic has ended in error, the errorcode is " + std::to_string(code);
+}
+
+struct WhatFailedCase {
+  const char* name;
+  std::function<void(GameDir&, ToolRun&)> arrange;  // on a blank game
+  std::vector<std::string> arguments;
+  int exit_code;
+  std::vector<std::string> error_lines;
+};
+
+TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
+  const WhatFailedCase cases[] = {
+      {"a full disk under a new trader file",
+       [](GameDir& dir, ToolRun& run) {
+         dir.Remove(kXenosFile.name);
+         run.files().FailAlways(OpType::kWrite, kXenosFile.temporary_name, kWriteError,
+                                "No space left on device");
+       },
+       {"-L"},
+       101,
+       {ErrorLine(101), "While writing XENOS.NEW: No space left on device"}},
+      {"a full disk under a data file",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kWrite, kMainFile.name, kWriteError,
+                                "No space left on device");
+       },
+       {"-A"},
+       101,
+       {ErrorLine(101), "While writing KVDATA.DAT: No space left on device"}},
+      // The data file's first change waits for its backup, which fails: the
+      // line names the backup's folder, not the data file.
+      {"a backup folder that cannot be made",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kCreateDirectory, "kvmedic-backup", kAccessDenied,
+                                "Permission denied");
+       },
+       {"-K", "-D"},
+       5,
+       {ErrorLine(5), kReadOnlyHint, "While creating kvmedic-backup: Permission denied"}},
+      {"a run's backup folder that cannot be made",
+       [](GameDir& dir, ToolRun& run) {
+         ASSERT_EQ(::mkdir(dir.PathOf("kvmedic-backup").c_str(), 0755), 0);
+         run.files().FailAlways(OpType::kCreateDirectory, "kvmedic-backup/20240307-091502",
+                                kWriteError, "No space left on device");
+       },
+       {"-K", "-D"},
+       101,
+       {ErrorLine(101),
+        "While creating kvmedic-backup/20240307-091502: No space left on device"}},
+      {"a short trader file",
+       [](GameDir& dir, ToolRun&) { dir.WriteBlankFile(kXenosFile, 40); },
+       {"-L"},
+       100,
+       {ErrorLine(100), "While reading XENOS.DAT: record 40 is past the end of the file"}},
+      {"an input/output error in a data file",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kRead, kShipFile.name, kReadError,
+                                "Input/output error");
+       },
+       {"-P"},
+       100,
+       {ErrorLine(100), "While reading VESSELS.DAT: Input/output error"}},
+      {"a screen that cannot be written",
+       [](GameDir&, ToolRun& run) { run.console().FailWrites(); },
+       {"-D"},
+       101,
+       {ErrorLine(101), "While writing to the screen"}},
+      {"a log on a full disk",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kWrite, "repair.log", kWriteError,
+                                "No space left on device");
+       },
+       {"-Orepair.log", "-D"},
+       101,
+       {ErrorLine(101), "While writing repair.log: No space left on device"}},
+      // No write bit: refused even for root, with the system's own words.
+      {"a read-only trader file",
+       [](GameDir& dir, ToolRun&) {
+         ASSERT_EQ(::chmod(dir.PathOf(kXenosFile.name).c_str(), 0444), 0);
+       },
+       {"-L"},
+       5,
+       {ErrorLine(5), kReadOnlyHint, "While opening XENOS.DAT: Permission denied"}},
+      // The tool's own stops end with 0 and keep their screen lines; a cause
+      // other than a missing file is said on the error stream.
+      {"no free handle for KVDATA.DAT at start-up",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kOpenForUpdate, kMainFile.name, kNoFreeHandle,
+                                "Too many open files");
+       },
+       {"-A"},
+       0,
+       {"While opening KVDATA.DAT: Too many open files"}},
+      {"an input/output error opening VESSELS.DAT for the size check",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kOpenForUpdate, kShipFile.name, kReadError,
+                                "Input/output error");
+       },
+       {"-B"},
+       0,
+       {"While opening VESSELS.DAT: Input/output error"}},
+      {"a missing VESSELS.DAT for the size check",
+       [](GameDir& dir, ToolRun&) { dir.Remove(kShipFile.name); },
+       {"-B"},
+       0,
+       {}},
+      {"a missing KVDATA.DAT at start-up",
+       [](GameDir& dir, ToolRun&) { dir.Remove(kMainFile.name); },
+       {"-A"},
+       0,
+       {}},
+  };
+  for (const WhatFailedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameDir dir;
+    dir.WriteBlankGame();
+    ToolRun run(dir);
+    c.arrange(dir, run);
+    EXPECT_EQ(run.Run(c.arguments), c.exit_code);
+    EXPECT_EQ(run.console().error_lines(), c.error_lines);
+  }
+}
+
+TEST(WhatFailed, AnOwnStopForAnUnopenableFileKeepsItsScreenLines) {
+  const std::vector<std::string> not_located = {
+      "The file KVDATA.DAT is not located in the current subdir",
+      "Change to the subdirectory where it is and rerun this util.",
+  };
+  GameDir dir;
+  dir.WriteBlankGame();
+  ToolRun run(dir);
+  run.files().FailAlways(OpType::kOpenForUpdate, kMainFile.name, kAccessDenied);
+  EXPECT_EQ(run.Run({"-A"}), 0);
+  std::vector<std::string> lines = run.console().Lines();
+  ASSERT_GE(lines.size(), not_located.size());
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), not_located);
+  // Without the system's words, the operation and the file alone.
+  EXPECT_EQ(run.console().error_lines(), std::vector<std::string>{"While opening KVDATA.DAT"});
+}
+
+}  // namespace
+}  // namespace kv
