@@ -388,7 +388,8 @@ bool InBackupFolder(const std::string& path) {
 // data file, or a file in a backup folder that is not named as a data file
 // (a backup not yet whole).
 std::string LeftoverIn(const FileMap& files) {
-  for (const auto& [name, bytes] : files) {
+  for (const auto& entry : files) {
+    const std::string& name = entry.first;
     const bool temporary = std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
                                        [&](const DataFileSpec* layout) {
                                          return EqualIgnoringCase(name, layout->temporary_name);

@@ -376,7 +376,8 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
       }
     }
     if (GetParam().keeps_backups) CheckBackups(image, where);
-    for (const auto& [name, bytes] : image.files) {
+    for (const auto& entry : image.files) {
+      const std::string& name = entry.first;
       bool temporary = std::any_of(data_files_.begin(), data_files_.end(), [&](const DataFile& f) {
         return EqualIgnoringCase(name, f.layout->temporary_name);
       });
