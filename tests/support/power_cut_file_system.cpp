@@ -260,16 +260,23 @@ int PowerCutFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<F
   return kNoError;
 }
 
-int PowerCutFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
-  Begin("create", name);
+int PowerCutFileSystem::AddName(const std::string& name, bool folder,
+                                std::shared_ptr<Node>* made) {
   int error = kNoError;
   std::string last;
   Node* parent = ParentOf(name, &last, &error);
   if (parent == nullptr) return error;
-  if (parent->names.count(last) != 0) return kAccessDenied;
-  std::shared_ptr<Node> node = NewNode(false);
-  parent->names[last] = node;
+  if (parent->names.count(last) != 0) return kAccessDenied;  // never replaces
+  *made = NewNode(folder);
+  parent->names[last] = *made;
   Changed();
+  return kNoError;
+}
+
+int PowerCutFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+  Begin("create", name);
+  std::shared_ptr<Node> node;
+  if (int error = AddName(name, false, &node)) return error;
   *file = std::make_unique<PowerCutFile>(node, name, *this);
   return kNoError;
 }
@@ -334,14 +341,8 @@ int PowerCutFileSystem::SyncDirectory(const std::string& folder) {
 
 int PowerCutFileSystem::CreateDirectory(const std::string& name) {
   Begin("create folder", name);
-  int error = kNoError;
-  std::string last;
-  Node* parent = ParentOf(name, &last, &error);
-  if (parent == nullptr) return error;
-  if (parent->names.count(last) != 0) return kAccessDenied;
-  parent->names[last] = NewNode(true);
-  Changed();
-  return kNoError;
+  std::shared_ptr<Node> node;
+  return AddName(name, true, &node);
 }
 
 int PowerCutFileSystem::Identity(const std::string& name, FileIdentity* identity) {

@@ -111,6 +111,8 @@ class PowerCutFileSystem : public FileSystem {
   Node* ParentOf(const std::string& name, std::string* last, int* error) const;
   // The node `name` is, or null with the error.
   Node* NodeOf(const std::string& name, int* error) const;
+  // Makes a new file or folder under `name`, which must not be there.
+  int AddName(const std::string& name, bool folder, std::shared_ptr<Node>* made);
   int MoveName(const std::string& from, const std::string& to, bool may_replace);
   std::shared_ptr<Node> NewNode(bool folder);
 
