@@ -72,20 +72,24 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
   // outcome of its own: the log is refused, and nothing is made.
   Lookup found = file_system_.Find(name);
   int error = found.error;
+  // Held here until it is taken: a file that is refused, or whose check
+  // throws, is closed unwritten and unflushed.
+  std::unique_ptr<File> opened;
   if (found.found()) {
     // The name exactly as given: one found in another letter case is the
     // same file only where the disk ignores case, and opening finds it then.
-    error = file_system_.OpenForUpdate(name, &file_);
-    if (error == kNoError) error = file_->Length(&end_);
+    error = file_system_.OpenForUpdate(name, &opened);
+    if (error == kNoError) error = opened->Length(&end_);
   }
   bool absent = found.result == Lookup::Result::kNotThere ||
                 (error == kFileNotFound && found.found() && found.name != name);
-  if (absent) error = file_system_.CreateNew(name, &file_);  // never through a link
-  if (error == kNoError && refused && refused(*file_)) error = kAccessDenied;
+  if (absent) error = file_system_.CreateNew(name, &opened);  // never through a link
+  if (error == kNoError && refused && refused(*opened)) error = kAccessDenied;
   if (error != kNoError) {
     RejectLog(name);
     return;
   }
+  file_ = std::move(opened);
   waiting_ = std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
              "\r\n" + kSeparatorLine + "\r\n";
 }
