@@ -208,6 +208,8 @@ const CutRun kCutRuns[] = {
     {"B", "-B on grown files", {"-B"}, testing::GrownFiles, false},
     {"FL", "-F -L with both trader files missing", {"-F", "-L"}, TraderFilesMissing, false},
     {"KA", "-K -A on a damaged universe", {"-K", "-A"}, testing::DamagedUniverse, true},
+    // No trim flushes the game's directory here before the first change.
+    {"KS", "-K -S with no file to trim", {"-K", "-S"}, testing::DamagedFiles, true},
 };
 
 struct RunEnd {
