@@ -30,9 +30,9 @@ class GuardedFile : public File {
     return base_->ReadAt(offset, out);
   }
   int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    if (!IsWholeRecord(offset, data.size())) {
+    if (!IsWholeRecords(offset, data.size())) {
       Broken("a write of " + std::to_string(data.size()) + " bytes at " +
-             std::to_string(offset) + " of " + name_ + " is not one record");
+             std::to_string(offset) + " of " + name_ + " is not of whole records");
     }
     std::uint64_t length = 0;
     base_->Length(&length);
@@ -53,10 +53,7 @@ class GuardedFile : public File {
   int Identity(FileIdentity* identity) override { return base_->Identity(identity); }
 
  private:
-  bool IsWholeRecord(std::uint64_t offset, std::size_t size) const {
-    return record_size_ == 0 || (offset % record_size_ == 0 && size == record_size_);
-  }
-  // Records read ahead, one call for many.
+  // Records read ahead or written back together, one call for many.
   bool IsWholeRecords(std::uint64_t offset, std::size_t size) const {
     return record_size_ == 0 ||
            (offset % record_size_ == 0 && size > 0 && size % record_size_ == 0);

@@ -1,7 +1,7 @@
 // A file system that stops the fuzzer at the first access to a data file that
-// is not of whole records (a write of exactly one), and at the first write
-// that grows a data file the tool did not create. The whole file may be read
-// at once (the report-only and backup runs copy files whole).
+// is not of whole records, and at the first write that grows a data file the
+// tool did not create. The whole file may be read at once (the report-only and
+// backup runs copy files whole).
 #ifndef KVMEDIC_FUZZ_RECORD_GUARD_H_
 #define KVMEDIC_FUZZ_RECORD_GUARD_H_
 
