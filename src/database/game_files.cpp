@@ -73,16 +73,16 @@ RecordFile GameFiles::MakeTemporary(const std::string& name, std::size_t record_
 }
 
 void GameFiles::Replace(const std::string& from, const std::string& to) {
-  if (int error = file_system_.Rename(from, to)) {
-    RunTimeError failure = FileError(error, "renaming", from + " to " + to);
-    Discard(from);
-    throw failure;
-  }
-  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)), "flushing the folder of", to);
+  Renamed(file_system_.Rename(from, to), from, to);
 }
 
 void GameFiles::PlaceNew(const std::string& from, const std::string& to) {
-  if (int error = file_system_.RenameNoReplace(from, to)) {
+  Renamed(file_system_.RenameNoReplace(from, to), from, to);
+}
+
+void GameFiles::Renamed(int error, const std::string& from, const std::string& to) {
+  if (error != kNoError) {
+    // Named before the removal, which the file system's notes do not outlast.
     RunTimeError failure = FileError(error, "renaming", from + " to " + to);
     Discard(from);
     throw failure;

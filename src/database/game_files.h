@@ -124,6 +124,10 @@ class GameFiles {
   std::string TimeText();
 
  private:
+  // After the rename of `from` to `to` that gave `error`: flushes their
+  // folder, or removes `from` and throws.
+  void Renamed(int error, const std::string& from, const std::string& to);
+
   FileSystem& file_system_;
   Clock& clock_;
   DayNumber today_day_ = 0;
