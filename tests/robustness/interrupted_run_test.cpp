@@ -112,6 +112,17 @@ DataFiles DataFilesIn(const GameDir& dir, const FileMap& universe) {
   return files;
 }
 
+// The data files of `universe` itself, as DataFilesIn gives those of a
+// directory.
+DataFiles DataFilesIn(const FileMap& universe) {
+  DataFiles files;
+  for (const auto& entry : DataFileNames(universe)) {
+    auto it = universe.find(entry.second);
+    files[entry.second] = it == universe.end() ? std::nullopt : std::optional<Bytes>(it->second);
+  }
+  return files;
+}
+
 // The lines of a log file that end with CR LF; `torn` tells whether
 // anything follows the last of them.
 std::vector<std::string> WholeLines(const Bytes& log, bool* torn) {
@@ -254,7 +265,8 @@ std::string LogFault(const LogDemands& demands, const FileMap& universe, const G
   }
   if (report_lines < needed) {
     return "the log holds " + std::to_string(report_lines) + " report lines, the changes on disk need " +
-           std::to_string(needed);
+           std::to_string(needed) + ", the first missing one \"" +
+           demands.log_lines[kLogHeaderLines + report_lines] + "\"";
   }
   return std::string();
 }
@@ -265,12 +277,20 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
   const KilledRun& run = GetParam();
   const FileMap universe = run.universe();
 
-  GameDir reference;
-  WriteGame(reference, universe);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(RunProcess(reference.path(), ToolBinary(), run.arguments, Output::kPipe).exit_code, 0);
-  const auto length = std::chrono::steady_clock::now() - start;
-  const DataFiles repaired = DataFilesIn(reference, universe);
+  // The length of an uninterrupted run, started as the killed ones are: the
+  // shortest of a few, so that the kills spread over a run and not after it.
+  auto length = std::chrono::steady_clock::duration::max();
+  DataFiles repaired;
+  for (int i = 0; i < 3; ++i) {
+    GameDir reference;
+    WriteGame(reference, universe);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(testing::WaitForChild(testing::StartChild(reference.path(), ToolBinary(), run.arguments))
+                  .exit_code,
+              0);
+    length = std::min(length, std::chrono::steady_clock::now() - start);
+    repaired = DataFilesIn(reference, universe);
+  }
   const LogDemands demands = DemandsOf(run, universe);
   ASSERT_TRUE(demands.left == repaired) << "the in-process run repairs otherwise than the tool";
 
@@ -279,6 +299,7 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
   std::mt19937 random(kSeed);
   const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
   int killed = 0;
+  int midway = 0;  // killed with some of its changes on disk
   int lost = 0;
   int unlogged = 0;
   int unfinished = 0;
@@ -296,11 +317,14 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
     pid_t pid = testing::StartChild(dir.path(), ToolBinary(), run.arguments);
     std::this_thread::sleep_for(delay);
     ::kill(pid, SIGKILL);
-    if (testing::WaitForChild(pid).signal == SIGKILL) ++killed;
+    const bool cut_short = testing::WaitForChild(pid).signal == SIGKILL;
+    if (cut_short) ++killed;
+    const DataFiles left = DataFilesIn(dir, universe);
+    if (cut_short && left != DataFilesIn(universe)) ++midway;
 
     // Every data file that was there is there, at its size before or after;
     // one the run makes is there whole or not at all.
-    for (const auto& [name, now] : DataFilesIn(dir, universe)) {
+    for (const auto& [name, now] : left) {
       auto before = universe.find(name);
       if (before == universe.end() && !now) continue;
       const bool whole = now && ((before != universe.end() && now->size() == before->second.size()) ||
@@ -327,11 +351,12 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
 
   std::string arguments;
   for (const std::string& argument : run.arguments) arguments += " " + argument;
-  std::printf("interrupted runs of%s%s: %d (seed %u), %d killed before their end; "
+  std::printf("interrupted runs of%s%s: %d (seed %u), %d killed before their end (%d of them "
+              "with changes on disk); "
               "files lost or cut: %d, changes on disk without their log line: %d, "
               "reruns that did not finish the job: %d\n",
               arguments.c_str(), run.universe == BothTraderFilesMissing ? " (both trader files missing)" : "",
-              kRuns, kSeed, killed, lost, unlogged, unfinished);
+              kRuns, kSeed, killed, midway, lost, unlogged, unfinished);
   std::fflush(stdout);
   EXPECT_EQ(lost, 0) << ::testing::PrintToString(examples);
   if (run.log_check_enforced) {
