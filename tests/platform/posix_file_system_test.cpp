@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -91,25 +91,31 @@ TEST(PosixFileSystem, ALookupSaysNotThereOnlyWhenTheSystemSaysSo) {
 
 TEST(PosixFileSystem, ALookupThatCannotListTheDirectoryCouldNotTell) {
   GameDir dir;
-  dir.WriteFile("vashtari.dat", Bytes{2});
-  PosixFileSystem files(dir.path());
-  // No free descriptor: the exact name's stat still answers, the listing
-  // that would find the lower-case name cannot be opened.
-  int lowest_free = ::dup(0);
-  ASSERT_GE(lowest_free, 0);
-  ::close(lowest_free);
-  struct rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  struct rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  Lookup listed = files.Find("VASHTARI.DAT");
-  Lookup exact = files.Find("vashtari.dat");
-  ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(listed.result, Lookup::Result::kCouldNotTell);
-  EXPECT_EQ(listed.error, kNoFreeHandle);
-  EXPECT_FALSE(files.LastErrorText().empty());
-  EXPECT_EQ(exact.result, Lookup::Result::kFound);
+  // A game directory that may be searched but not listed, looked at by a
+  // user other than root (root may list any directory).
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(::mkdir(dir.PathOf("game").c_str(), 0311), 0);
+  dir.WriteFile("game/vashtari.dat", Bytes{2});
+  ASSERT_EQ(::chmod(dir.PathOf("game").c_str(), 0311), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(9);
+    PosixFileSystem files(dir.PathOf("game"));
+    Lookup listed = files.Find("VASHTARI.DAT");  // only a listing finds it
+    Lookup exact = files.Find("vashtari.dat");   // the stat answers
+    int failures = 0;
+    if (listed.result != Lookup::Result::kCouldNotTell) failures |= 1;
+    if (listed.error != kAccessDenied) failures |= 2;
+    if (files.LastErrorText().empty()) failures |= 4;
+    if (!exact.found()) failures |= 8;
+    ::_exit(failures);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not could-not-tell, 2: not 5, 4: no words, 8: exact lost";
+  ::chmod(dir.PathOf("game").c_str(), 0755);
 }
 
 TEST(PosixFileSystem, CreateNewRefusesEveryNameThatIsThere) {
