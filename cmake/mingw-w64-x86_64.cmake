@@ -1,28 +1,5 @@
-# Cross-compiles the tool for 64-bit Windows with the mingw-w64 compilers of
-# the posix thread model (Debian's g++-mingw-w64-x86-64-posix), which the
-# standard library's threads and GoogleTest need:
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiles the tool for 64-bit Windows with mingw-w64:
+#   cmake -S . -B build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(KVMEDIC_MINGW_TARGET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${KVMEDIC_MINGW_TARGET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${KVMEDIC_MINGW_TARGET}-g++-posix)
-set(CMAKE_RC_COMPILER ${KVMEDIC_MINGW_TARGET}-windres)
-
-# Libraries and headers come from the target's tree only; programs run here.
-set(CMAKE_FIND_ROOT_PATH /usr/${KVMEDIC_MINGW_TARGET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# One self-contained .exe: the C and C++ runtimes and the thread library are
-# linked in, so that nothing but Windows' own DLLs is needed to run it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-# The built programs (the tests above all) run under Wine when it is there.
-find_program(KVMEDIC_WINE NAMES wine wine64)
-if(KVMEDIC_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KVMEDIC_WINE})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

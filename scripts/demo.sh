@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Builds the tool and the sample game maker, makes a damaged universe in
 # build/sample-game, mends it with kvmedic -A -Orepair.log, sums up what was
-# mended, then shows that a second run finds nothing.
+# mended, then shows that a second run finds nothing. Installs what building
+# the tool needs first, where it is missing (scripts/packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+install_packages "${DEMO_PACKAGES[@]}"
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build >/dev/null
+# Only the tool and the sample game maker: no tests, so no GoogleTest.
+cmake -S . -B build -DKVMEDIC_TESTS=OFF >/dev/null
 cmake --build build -j "$jobs" --target kvmedic make_game >/dev/null
 kvmedic=$PWD/build/kvmedic
 game=build/sample-game

@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
-# Builds the tool and runs every test twice: in a normal build (g++), and in a
+# Installs what the tests need and is missing (scripts/packages.sh), then
+# builds the tool and runs every test twice: in a normal build (g++), and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (clang++ when it
 # is there, so that both compilers build the tool); then a minute of fuzzing
-# (scripts/fuzz.sh). Then the Windows build:
-# its tests under Wine, and kvmedic.exe against the normal build
-# (scripts/windows_tests.sh).
+# (scripts/fuzz.sh). Then both Windows builds: their tests under Wine, and
+# kvmedic.exe and kvmedic32.exe against the normal build
+# (scripts/windows_tests.sh). Last, the release files: made and checked
+# (scripts/release_tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+install_packages "${DEMO_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_suite() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" "$@" >/dev/null
+  cmake -S . -B "$dir" -DKVMEDIC_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 echo "== normal build"
 # The checks of kvmedic.exe come last, once it is built anew.
-run_suite build -DCMAKE_CXX_COMPILER="$(command -v g++)" -DKVMEDIC_WINDOWS_BINARY=
+run_suite build -DCMAKE_CXX_COMPILER="$(command -v g++)" \
+  -DKVMEDIC_WINDOWS_BINARY= -DKVMEDIC_WINDOWS32_BINARY=
 sanitize_cxx=$(command -v clang++ || command -v g++)
 echo "== sanitizer build (address, undefined) with $sanitize_cxx"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -1,0 +1,77 @@
+# The Debian packages the project's commands need, in one place, and the
+# function that installs the missing ones. Sourced by scripts/demo.sh,
+# scripts/run_tests.sh, scripts/release.sh and .ci/run:
+#   source scripts/packages.sh
+#   install_packages "${DEMO_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+# Building the tool and the sample game maker: the demo needs no more.
+DEMO_PACKAGES=(cmake make g++)
+
+# The tests, on top of the demo's: GoogleTest (its sources too, for the
+# Windows builds), clang with its sanitizer and fuzzer runtimes, groff for the
+# man page check, tmux for the terminal test, both mingw-w64 cross compilers
+# and Wine for both Windows builds (the 32-bit one runs on Debian's i386
+# Wine), and what the release checks use.
+TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev googletest groff tmux
+               g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+               wine wine64 wine32:i386
+               dpkg-dev lintian zip unzip)
+
+# Making the release files (scripts/release.sh), on top of the demo's.
+RELEASE_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix dpkg-dev lintian zip)
+
+# Whether a package is installed; "name:arch" names one of another
+# architecture.
+package_installed() {
+  [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
+
+# Installs the packages of the list that are missing: as root with apt-get,
+# else through sudo when it runs without asking for a password. Where neither
+# can, names the missing packages and the command that installs them, and
+# returns 1.
+install_packages() {
+  local missing=() package
+  for package in "$@"; do
+    package_installed "$package" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  local foreign=()
+  for package in "${missing[@]}"; do
+    case $package in
+      *:*) foreign+=("${package##*:}") ;;
+    esac
+  done
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+      as_root=(sudo -n)
+    else
+      local command="apt-get install ${missing[*]}"
+      local architecture
+      for architecture in $(printf '%s\n' "${foreign[@]}" | sort -u); do
+        command="dpkg --add-architecture $architecture && apt-get update && $command"
+      done
+      {
+        echo "Missing packages: ${missing[*]}"
+        echo "Install them as root, then run this command again:"
+        echo "  $command"
+      } >&2
+      return 1
+    fi
+  fi
+
+  echo "== installing ${missing[*]}"
+  local architecture
+  for architecture in $(printf '%s\n' "${foreign[@]}" | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      "${as_root[@]}" dpkg --add-architecture "$architecture"
+  done
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null &&
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null || {
+    echo "Installing ${missing[*]} failed." >&2
+    return 1
+  }
+}
