@@ -16,6 +16,7 @@
 #else
 #include <csignal>
 
+#include "platform/posix/colour_reset.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #endif
@@ -32,8 +33,8 @@ int main() {
   kv::StreamConsole console(terminal.mode());
   kv::Win32Clock clock;
   kv::Platform platform{files, console, clock};
-  // The command line as typed: the tool splits it itself.
-  std::vector<std::string> arguments = {kv::CommandTail()};
+  // The arguments as Windows programs read them, split again by the tool.
+  std::vector<std::string> arguments = kv::CommandArguments();
   return kv::RunKvmedic(arguments, platform);
 }
 
@@ -47,7 +48,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   kv::PosixFileSystem files(".");
-  kv::StreamConsole console(kv::StreamConsole::DetectMode());
+  const kv::StreamConsole::Mode mode = kv::StreamConsole::DetectMode();
+  // Ctrl-C and kill leave the terminal in its own colours.
+  kv::ResetColoursOnSignals(mode == kv::StreamConsole::Mode::kTerminal);
+  kv::StreamConsole console(mode);
   kv::SystemClock clock;
   kv::Platform platform{files, console, clock};
   std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -100,6 +100,24 @@ TEST(UnderWine, ColoursAreAnsiInAConsoleAndAbsentWhenRedirected) {
   EXPECT_EQ(redirected.out.find('\x1b'), std::string::npos) << redirected.out;
 }
 
+TEST(UnderWine, AQuotedParameterIsReadAsOnLinux) {
+  // Wine quotes the parameter that holds blanks, as a Windows shell does;
+  // the Linux shell hands it over without its quotes.
+  const std::vector<std::string> parameters = {"-Oname with blanks.log", "-B"};
+  GameDir windows_dir, linux_dir;
+  windows_dir.WriteBlankGame();
+  linux_dir.WriteBlankGame();
+  auto windows = RunUnderWine(windows_dir.path(), parameters, Output::kPipe);
+  auto linux_run = RunProcess(linux_dir.path(), ToolBinary(), parameters, Output::kPipe);
+  EXPECT_EQ(windows.exit_code, 0);
+  EXPECT_EQ(windows.exit_code, linux_run.exit_code);
+  EXPECT_EQ(WithLfLineEnds(windows.out), linux_run.out);
+  // The log is named from the parameter's third character up to its blank.
+  EXPECT_TRUE(linux_dir.Exists("name"));
+  EXPECT_TRUE(windows_dir.Exists("name"));
+  EXPECT_FALSE(windows_dir.Exists("Oname"));
+}
+
 TEST(UnderWine, AClosedPipeIsAWriteError) {
   GameDir dir;
   dir.WriteBlankGame();

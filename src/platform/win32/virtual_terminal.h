@@ -1,6 +1,7 @@
 // Standard output's console on Windows, set up for the run: the console's
 // processing of ANSI sequences is turned on when it takes it, and its own
-// mode comes back at the end of the run.
+// mode comes back at the end of the run, and with its own colours when
+// Ctrl-C or Ctrl-Break stops the run.
 #ifndef KVMEDIC_PLATFORM_WIN32_VIRTUAL_TERMINAL_H_
 #define KVMEDIC_PLATFORM_WIN32_VIRTUAL_TERMINAL_H_
 

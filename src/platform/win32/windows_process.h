@@ -4,17 +4,19 @@
 #define KVMEDIC_PLATFORM_WIN32_WINDOWS_PROCESS_H_
 
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace kv {
 
-// The command line after the program's name, as it was typed: the tool
-// splits it into parameters itself, at every character of code 32 or below
-// and with no quoting, so the C runtime's splitting is not used.
-std::wstring_view CommandTailOf(std::wstring_view command_line);
+// The arguments of `command_line` after the program's name, read as Windows
+// programs read them (CommandLineToArgvW): double quotes group words and are
+// taken off, as a shell takes them off on Linux. The tool then splits each
+// argument again at blanks, as it does on Linux, so both read a command line
+// alike.
+std::vector<std::wstring> ArgumentsOf(const wchar_t* command_line);
 
-// The tail of this process's command line, in UTF-8.
-std::string CommandTail();
+// This process's arguments, in UTF-8.
+std::vector<std::string> CommandArguments();
 
 // Failures come back to the tool as error numbers instead of as dialog boxes
 // ("insert a disk", crash reports) that would wait for someone at the board.

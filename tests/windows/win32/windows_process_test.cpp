@@ -3,32 +3,49 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/wide_text.h"
+#include "shell/command_line.h"
 
 namespace kv {
 namespace {
 
-TEST(CommandTailOf, SkipsTheProgramNameAsWindowsReadsIt) {
+TEST(ArgumentsOf, ReadsTheCommandLineAsWindowsProgramsDo) {
   struct Case {
     const wchar_t* command_line;
-    const wchar_t* tail;
+    std::vector<std::wstring> arguments;
   };
   const Case cases[] = {
-      {L"kvmedic -A -B", L" -A -B"},
-      {L"kvmedic", L""},
-      {L"kvmedic\t-S", L"\t-S"},
-      {L"\"C:\\Game Dir\\kvmedic.exe\" -Olog.txt", L" -Olog.txt"},
-      {L"\"kvmedic.exe\"-D", L"-D"},  // the quote ends the name
-      {L"\"unclosed -A", L""},
-      // The tail is kept as typed: quotes are the tool's to read, not the
-      // runtime's.
-      {L"kvmedic \"-Oa b\" -t", L" \"-Oa b\" -t"},
-      {L"", L""},
+      {L"kvmedic -A -B", {L"-A", L"-B"}},
+      {L"kvmedic", {}},
+      {L"", {}},
+      {L"kvmedic\t-S", {L"-S"}},
+      {L"\"C:\\Game Dir\\kvmedic.exe\" -Olog.txt", {L"-Olog.txt"}},
+      // Quotes group words and are taken off, wherever they stand.
+      {L"kvmedic \"-Oname with blanks.log\" -t", {L"-Oname with blanks.log", L"-t"}},
+      {L"kvmedic -O\"my log.txt\" -b", {L"-Omy log.txt", L"-b"}},
+      {L"kvmedic \"-Ounclosed -A", {L"-Ounclosed -A"}},
+      // A backslash is a backslash unless it comes before a quote.
+      {L"kvmedic -OC:\\logs\\kv.log -A", {L"-OC:\\logs\\kv.log", L"-A"}},
+      {L"kvmedic -Oa\\\"b", {L"-Oa\"b"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CommandTailOf(c.command_line), c.tail) << Utf8Of(c.command_line);
+    EXPECT_EQ(ArgumentsOf(c.command_line), c.arguments) << Utf8Of(c.command_line);
   }
+}
+
+TEST(ArgumentsOf, GiveTheToolTheParametersALinuxShellGivesIt) {
+  // The quote no longer belongs to the parameter: the log's name starts at
+  // the parameter's third character, as on Linux, where the shell has taken
+  // the quotes off.
+  std::vector<std::string> arguments;
+  for (const std::wstring& argument :
+       ArgumentsOf(L"kvmedic.exe \"-Oname with blanks.log\" -B")) {
+    arguments.push_back(Utf8Of(argument));
+  }
+  EXPECT_EQ(SplitParameters(arguments),
+            (std::vector<std::string>{"-Oname", "with", "blanks.log", "-B"}));
 }
 
 TEST(WideText, RoundTripsUtf8AndMarksBrokenBytes) {

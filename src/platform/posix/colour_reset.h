@@ -1,0 +1,18 @@
+// The terminal's own colours, put back when a run is stopped by a signal
+// (Ctrl-C, kill): the console resets them at the end of a run, but a run
+// ended by SIGINT or SIGTERM never gets there and would leave the shell in
+// the tool's colours.
+#ifndef KVMEDIC_PLATFORM_POSIX_COLOUR_RESET_H_
+#define KVMEDIC_PLATFORM_POSIX_COLOUR_RESET_H_
+
+namespace kv {
+
+// Installs the handler of SIGINT and SIGTERM: it writes the reset sequence to
+// standard output when `terminal` is true (the console is in colour), then
+// ends the process by the same signal with its default action, as it would
+// have ended without the handler.
+void ResetColoursOnSignals(bool terminal);
+
+}  // namespace kv
+
+#endif  // KVMEDIC_PLATFORM_POSIX_COLOUR_RESET_H_

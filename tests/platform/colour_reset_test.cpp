@@ -1,0 +1,89 @@
+#include "platform/posix/colour_reset.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/stream_console.h"
+
+namespace kv {
+namespace {
+
+struct Stopped {
+  std::string out;  // what the child wrote to its standard output
+  int signal = 0;   // the signal that ended it, 0 when it exited
+};
+
+// A child whose standard output is a pipe shows a coloured line on a console
+// of `mode`, then is sent `signal_number` before its run ends.
+Stopped StopAfterAColouredLine(StreamConsole::Mode mode, int signal_number) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::dup2(fds[1], 1);
+    ResetColoursOnSignals(mode == StreamConsole::Mode::kTerminal);
+    StreamConsole console(mode);
+    console.Write("LOG-> Sector 5 repaired\n", TextAttribute{14, 1, false});
+    ::kill(::getpid(), signal_number);
+    ::_exit(0);  // not reached: the signal ends the child
+  }
+  ::close(fds[1]);
+  Stopped stopped;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+    stopped.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) stopped.signal = WTERMSIG(status);
+  return stopped;
+}
+
+TEST(ResetColoursOnSignals, PutsTheTerminalsColoursBackAndEndsByTheSameSignal) {
+  const std::string line =
+      AnsiSequenceOf(TextAttribute{14, 1, false}) + "LOG-> Sector 5 repaired\n";
+  struct Case {
+    StreamConsole::Mode mode;
+    int signal_number;
+    std::string out;
+  };
+  const Case cases[] = {
+      {StreamConsole::Mode::kTerminal, SIGINT, line + "\x1b[0m"},
+      {StreamConsole::Mode::kTerminal, SIGTERM, line + "\x1b[0m"},
+      // Plain text has no colours to put back: nothing is added.
+      {StreamConsole::Mode::kPlain, SIGINT, "LOG-> Sector 5 repaired\n"},
+      {StreamConsole::Mode::kPlain, SIGTERM, "LOG-> Sector 5 repaired\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "signal " << c.signal_number << ", "
+                                      << (c.mode == StreamConsole::Mode::kTerminal ? "terminal"
+                                                                                  : "plain"));
+    const Stopped stopped = StopAfterAColouredLine(c.mode, c.signal_number);
+    EXPECT_EQ(stopped.out, c.out);
+    EXPECT_EQ(stopped.signal, c.signal_number);
+  }
+}
+
+TEST(ResetColoursOnSignals, LeavesASignalThatWasIgnoredIgnored) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGTERM, SIG_IGN);  // as nohup or a shell's background job leaves it
+    ResetColoursOnSignals(true);
+    ::close(1);
+    ::kill(::getpid(), SIGTERM);
+    ::_exit(7);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+}  // namespace
+}  // namespace kv
