@@ -7,18 +7,22 @@
 # Building the tool and the sample game maker: the demo needs no more.
 DEMO_PACKAGES=(cmake make g++)
 
+# Making the release files (scripts/release.sh), on top of the demo's: both
+# mingw-w64 cross compilers (posix thread model), the Debian package's tools
+# and zip.
+RELEASE_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix dpkg-dev lintian zip)
+
+# Installing the package into a bare Debian (scripts/install_check.sh).
+INSTALL_CHECK_PACKAGES=(debootstrap)
+
 # The tests, on top of the demo's: GoogleTest (its sources too, for the
 # Windows builds), clang with its sanitizer and fuzzer runtimes, groff for the
-# man page check, tmux for the terminal test, both mingw-w64 cross compilers
-# and Wine for both Windows builds (the 32-bit one runs on Debian's i386
-# Wine), and what the release checks use.
+# man page check, tmux for the terminal test, Wine for both Windows builds
+# (the 32-bit one runs on Debian's i386 Wine), unzip, and all the release
+# and its checks need.
 TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev googletest groff tmux
-               g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-               wine wine64 wine32:i386
-               dpkg-dev lintian zip unzip)
-
-# Making the release files (scripts/release.sh), on top of the demo's.
-RELEASE_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix dpkg-dev lintian zip)
+               wine wine64 wine32:i386 unzip
+               "${RELEASE_PACKAGES[@]}" "${INSTALL_CHECK_PACKAGES[@]}")
 
 # Whether a package is installed; "name:arch" names one of another
 # architecture.

@@ -6,7 +6,8 @@
 # (scripts/fuzz.sh). Then both Windows builds: their tests under Wine, and
 # kvmedic.exe and kvmedic32.exe against the normal build
 # (scripts/windows_tests.sh). Last, the release files: made and checked
-# (scripts/release_tests.sh).
+# (scripts/release_tests.sh), and, when run as root, the Debian package
+# installed into a bare Debian (scripts/install_check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -34,3 +35,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 bash scripts/fuzz.sh 60
 
 bash scripts/windows_tests.sh
+
+bash scripts/release_tests.sh
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/install_check.sh
+else
+  echo "== install check skipped: installing into a bare Debian needs root (chroot)"
+fi

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Makes the release files (scripts/release.sh) and checks them: the Debian
+# package's control fields and file list, the Windows zip's files and line
+# ends, and both programs of the zip under Wine against the Linux build of
+# build/ (the checks of scripts/windows_tests.sh). Part of the test command;
+# installing the package on a bare Debian is scripts/install_check.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/release.sh
+out=build-release
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/linux/CMakeCache.txt")
+deb=$out/kvmedic_${version}_amd64.deb
+zip=$out/kvmedic-$version-windows.zip
+
+failures=0
+check() { # description command...
+  local description=$1
+  shift
+  if "$@"; then
+    echo "ok   $description"
+  else
+    echo "FAIL $description" >&2
+    failures=$((failures + 1))
+  fi
+}
+same() { # expected actual: prints both when they differ
+  [ "$1" = "$2" ] && return 0
+  diff <(printf '%s\n' "$1") <(printf '%s\n' "$2") >&2 || true
+  return 1
+}
+
+echo "== $deb"
+field() { dpkg-deb --field "$deb" "$1"; }
+check "Package is kvmedic" same kvmedic "$(field Package)"
+check "Version is the project's, $version" same "$version" "$(field Version)"
+check "Architecture is amd64" same amd64 "$(field Architecture)"
+# The tool links the C and C++ runtimes and nothing else.
+check "Depends names the C and C++ runtimes only" same \
+  "libc6 libgcc-s1 libstdc++6" \
+  "$(field Depends | tr ',' '\n' | sed 's/ *(.*//; s/^ *//' | sort | tr '\n' ' ' | sed 's/ $//')"
+check "Depends gives the versions the tool needs" \
+  grep -Eq '^libc6 \(>= [0-9.]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\)$' \
+  <(field Depends)
+check "Maintainer, Section, Priority, Installed-Size and Description are set" \
+  test -n "$(field Maintainer)" -a -n "$(field Section)" -a -n "$(field Priority)" \
+  -a -n "$(field Installed-Size)" -a -n "$(field Description)"
+check "dpkg-deb --info reads it" dpkg-deb --info "$deb" >/dev/null
+
+listing=$(dpkg-deb --contents "$deb")
+check "every file and folder belongs to root" same "" \
+  "$(awk '$2 != "root/root"' <<<"$listing")"
+check "the files are these, with these modes" same \
+"-rwxr-xr-x ./usr/bin/kvmedic
+-rw-r--r-- ./usr/share/doc/kvmedic/FORMAT.md
+-rw-r--r-- ./usr/share/doc/kvmedic/KVMEDIC.DOC
+-rw-r--r-- ./usr/share/doc/kvmedic/changelog.Debian.gz
+-rw-r--r-- ./usr/share/doc/kvmedic/copyright
+-rw-r--r-- ./usr/share/man/man1/kvmedic.1.gz" \
+  "$(awk '$1 !~ /^d/ { print $1, $6 }' <<<"$listing" | sort -k2)"
+
+contents=$(mktemp -d)
+trap 'rm -rf "$contents"' EXIT
+dpkg-deb --extract "$deb" "$contents/deb"
+doc=$contents/deb/usr/share/doc/kvmedic
+check "the tool in it is the release build, stripped" \
+  bash -c "! readelf -S '$contents/deb/usr/bin/kvmedic' | grep -q '\.debug_\|\.symtab'"
+check "KVMEDIC.DOC is the project's manual" \
+  cmp -s docs/KVMEDIC.DOC "$doc/KVMEDIC.DOC"
+check "the man page is the project's, compressed" \
+  cmp -s docs/kvmedic.1 <(gzip -dc "$contents/deb/usr/share/man/man1/kvmedic.1.gz")
+check "FORMAT.md is the project's" cmp -s docs/FORMAT.md "$doc/FORMAT.md"
+check "the changelog is Debian's format, of this version" \
+  grep -Eq "^kvmedic \\($version\\) [a-z]+; urgency=[a-z]+$" \
+  <(gzip -dc "$doc/changelog.Debian.gz" | head -n 1)
+check "the changelog's last line gives a maintainer and a date" \
+  grep -Eq '^ -- .+ <.+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} ' \
+  <(gzip -dc "$doc/changelog.Debian.gz" | tail -n 1)
+check "the copyright file is in the machine-readable format" \
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$doc/copyright"
+check "the package's tool runs: -H shows the usage screen" \
+  grep -q 'Usage:  KVMEDIC' <("$contents/deb/usr/bin/kvmedic" -H)
+check "lintian found no error" bash -c "! grep -q '^E: ' '$out/lintian.txt'"
+
+echo "== $zip"
+check "the zip holds exactly its four files" same \
+  "KVMEDIC.DOC README.TXT kvmedic.exe kvmedic32.exe" \
+  "$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+# Unpacked where the Wine checks below can find it again later.
+unzipped=$out/unzipped
+unzip -q -d "$unzipped" "$zip"
+crlf_only() { # every line of the file ends in CR LF, the last one too
+  [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 0a ] &&
+    [ "$(grep -c $'\r$' "$1")" = "$(wc -l <"$1")" ]
+}
+check "KVMEDIC.DOC has CR LF line ends" crlf_only "$unzipped/KVMEDIC.DOC"
+check "README.TXT has CR LF line ends" crlf_only "$unzipped/README.TXT"
+check "KVMEDIC.DOC is the project's manual" cmp -s docs/KVMEDIC.DOC "$unzipped/KVMEDIC.DOC"
+check "README.TXT names both programs and their Windows" \
+  grep -q "kvmedic.exe    for 64-bit Windows" "$unzipped/README.TXT"
+check "README.TXT says how to run it from the game's folder" \
+  grep -q "game's folder" "$unzipped/README.TXT"
+pe_machine() { # the machine field of a Windows program's PE header
+  local offset
+  offset=$(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ')
+  od -An -tx2 -j $((offset + 4)) -N 2 "$1" | tr -d ' '
+}
+check "kvmedic.exe is a program for 64-bit Windows" same 8664 "$(pe_machine "$unzipped/kvmedic.exe")"
+check "kvmedic32.exe is a program for 32-bit Windows" same 014c "$(pe_machine "$unzipped/kvmedic32.exe")"
+
+echo "== SHA256SUMS"
+check "the sums hold for both files" bash -c "cd '$out' && sha256sum --quiet -c SHA256SUMS"
+check "the sums name both files" same 2 "$(wc -l <"$out/SHA256SUMS")"
+
+echo "== the zip's programs under Wine, against the Linux build"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+cmake -S . -B build -DKVMEDIC_TESTS=ON \
+  -DKVMEDIC_WINDOWS_BINARY="$PWD/$unzipped/kvmedic.exe" \
+  -DKVMEDIC_WINE_PREFIX="$PWD/build-mingw/wine-prefix-win64" \
+  -DKVMEDIC_WINDOWS32_BINARY="$PWD/$unzipped/kvmedic32.exe" \
+  -DKVMEDIC_WINE32_PREFIX="$PWD/build-mingw32/wine-prefix-win32" >/dev/null
+cmake --build build -j "$jobs" --target kvmedic wine_tests wine32_tests >/dev/null
+check "kvmedic.exe and kvmedic32.exe of the zip mend damaged universes as the Linux tool does" \
+  ctest --test-dir build --output-on-failure -j "$jobs" -R 'CrossPlatform\.'
+WINEPREFIX=$PWD/build-mingw/wine-prefix-win64 wineserver -k >/dev/null 2>&1 || true
+WINEPREFIX=$PWD/build-mingw32/wine-prefix-win32 wineserver -k >/dev/null 2>&1 || true
+
+if [ "$failures" -gt 0 ]; then
+  echo "release_tests: $failures checks failed" >&2
+  exit 1
+fi
+echo "release_tests: every check passed"
