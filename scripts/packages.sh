@@ -41,21 +41,24 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
 
-  local foreign=()
+  # Architectures that packages of the list are of and dpkg does not have yet.
+  local foreign=() architecture
   for package in "${missing[@]}"; do
     case $package in
-      *:*) foreign+=("${package##*:}") ;;
+      *:*) architecture=${package##*:} ;;
+      *) continue ;;
     esac
+    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      [[ " ${foreign[*]} " == *" $architecture "* ]] || foreign+=("$architecture")
   done
   local as_root=()
   if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
       as_root=(sudo -n)
     else
-      local command="apt-get install ${missing[*]}"
-      local architecture
-      for architecture in $(printf '%s\n' "${foreign[@]}" | sort -u); do
-        command="dpkg --add-architecture $architecture && apt-get update && $command"
+      local command="apt-get update && apt-get install ${missing[*]}"
+      for architecture in "${foreign[@]}"; do
+        command="dpkg --add-architecture $architecture && $command"
       done
       {
         echo "Missing packages: ${missing[*]}"
@@ -67,10 +70,8 @@ install_packages() {
   fi
 
   echo "== installing ${missing[*]}"
-  local architecture
-  for architecture in $(printf '%s\n' "${foreign[@]}" | sort -u); do
-    dpkg --print-foreign-architectures | grep -qx "$architecture" ||
-      "${as_root[@]}" dpkg --add-architecture "$architecture"
+  for architecture in "${foreign[@]}"; do
+    "${as_root[@]}" dpkg --add-architecture "$architecture"
   done
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null &&
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \

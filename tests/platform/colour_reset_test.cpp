@@ -17,8 +17,12 @@ struct Stopped {
   int signal = 0;   // the signal that ended it, 0 when it exited
 };
 
-// A child whose standard output is a pipe shows a coloured line on a console
-// of `mode`, then is sent `signal_number` before its run ends.
+// A line in colour, as a console in terminal mode writes it.
+const std::string kColouredLine =
+    AnsiSequenceOf(TextAttribute{14, 1, false}) + "LOG-> Sector 5 repaired\n";
+
+// A child whose standard output is a pipe writes a coloured line, then is
+// sent `signal_number` before its run ends.
 Stopped StopAfterAColouredLine(StreamConsole::Mode mode, int signal_number) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
@@ -27,8 +31,7 @@ Stopped StopAfterAColouredLine(StreamConsole::Mode mode, int signal_number) {
     ::close(fds[0]);
     ::dup2(fds[1], 1);
     ResetColoursOnSignals(mode == StreamConsole::Mode::kTerminal);
-    StreamConsole console(mode);
-    console.Write("LOG-> Sector 5 repaired\n", TextAttribute{14, 1, false});
+    if (::write(1, kColouredLine.data(), kColouredLine.size()) < 0) ::_exit(126);
     ::kill(::getpid(), signal_number);
     ::_exit(0);  // not reached: the signal ends the child
   }
@@ -46,19 +49,17 @@ Stopped StopAfterAColouredLine(StreamConsole::Mode mode, int signal_number) {
 }
 
 TEST(ResetColoursOnSignals, PutsTheTerminalsColoursBackAndEndsByTheSameSignal) {
-  const std::string line =
-      AnsiSequenceOf(TextAttribute{14, 1, false}) + "LOG-> Sector 5 repaired\n";
   struct Case {
     StreamConsole::Mode mode;
     int signal_number;
     std::string out;
   };
   const Case cases[] = {
-      {StreamConsole::Mode::kTerminal, SIGINT, line + "\x1b[0m"},
-      {StreamConsole::Mode::kTerminal, SIGTERM, line + "\x1b[0m"},
+      {StreamConsole::Mode::kTerminal, SIGINT, kColouredLine + "\x1b[0m"},
+      {StreamConsole::Mode::kTerminal, SIGTERM, kColouredLine + "\x1b[0m"},
       // Plain text has no colours to put back: nothing is added.
-      {StreamConsole::Mode::kPlain, SIGINT, "LOG-> Sector 5 repaired\n"},
-      {StreamConsole::Mode::kPlain, SIGTERM, "LOG-> Sector 5 repaired\n"},
+      {StreamConsole::Mode::kPlain, SIGINT, kColouredLine},
+      {StreamConsole::Mode::kPlain, SIGTERM, kColouredLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "signal " << c.signal_number << ", "
