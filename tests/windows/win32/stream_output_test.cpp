@@ -69,7 +69,9 @@ TEST(StreamConsoleOnWindows, APipeWithoutReaderIsAWriteErrorFromThenOn) {
   ASSERT_EQ(::_pipe(fds, 4096, _O_BINARY), 0);
   ::_close(fds[0]);
   StreamConsole console(StreamConsole::Mode::kPlain, fds[1]);
-  EXPECT_EQ(console.Write("line\r\n", {}), 101);
+  // Plain text is written in blocks: the failure shows at the flush.
+  EXPECT_EQ(console.Write("line\r\n", {}), 0);
+  EXPECT_EQ(console.Flush(), 101);
   EXPECT_EQ(console.Write("more\r\n", {}), 101);
   ::_close(fds[1]);
 }
