@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        {ErrorLine(5), kReadOnlyHint, "While creating kvmedic-backup: Permission denied"}},
       {"a run's backup folder that cannot be made",
        [](GameDir& dir, ToolRun& run) {
-         ASSERT_EQ(::mkdir(dir.PathOf("kvmedic-backup").c_str(), 0755), 0);
+         ASSERT_TRUE(std::filesystem::create_directory(dir.PathOf("kvmedic-backup")));
          run.files().FailAlways(OpType::kCreateDirectory, "kvmedic-backup/20240307-091502",
                                 kWriteError, "No space left on device");
        },
