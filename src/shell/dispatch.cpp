@@ -56,6 +56,8 @@ void ShowUsage(Screen& screen) {
 }
 
 void RunAllPasses(PassEntries& passes) {
+  // What each pass shows and logs is written before the next one starts; the
+  // last one's at the end of the switch that ran them all.
   passes.CheckFileSizes();
   passes.EndOfPass();
   passes.ResetDates("1");
