@@ -110,21 +110,6 @@ bool Strikes(const FailureKind& kind, OpType type) {
   return std::find(kind.types.begin(), kind.types.end(), type) != kind.types.end();
 }
 
-// The sanitizers make a run several times slower. Under them the sweep of
-// -A fails only every kSampledStride-th read and write, and every operation
-// of the other types; the sweep of each single switch stays whole, and the
-// normal build sweeps -A whole.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVMEDIC_SWEEP_UNDER_SANITIZERS
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KVMEDIC_SWEEP_UNDER_SANITIZERS)
-constexpr bool kUnderSanitizers = true;
-#else
-constexpr bool kUnderSanitizers = false;
-#endif
-constexpr int kSampledStride = 8;
 
 struct SweepCase {
   const char* name;
@@ -438,7 +423,7 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     }
   }
 
-  void Print(const SweepCase& c, std::size_t operations, bool sampled) {
+  void Print(const SweepCase& c, std::size_t operations) {
     int faults = 0;
     int lookup_faults = 0;
     for (const FailureKind& kind : kFailureKinds) {
@@ -447,10 +432,9 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
     }
     std::string arguments;
     for (const std::string& argument : c.arguments) arguments += " " + argument;
-    std::printf("fault sweep%s%s: %zu operations, %d faults injected (%d at lookups)%s\n",
+    std::printf("fault sweep%s%s: %zu operations, %d faults injected (%d at lookups)\n",
                 arguments.c_str(), c.without_vashtari ? " (VASHTARI.DAT missing)" : "",
-                operations, faults, lookup_faults,
-                sampled ? " (every 8th read and write, under the sanitizers)" : "");
+                operations, faults, lookup_faults);
     std::printf("  %-24s %7s", "failure", "faults");
     for (const char* check : kCheckNames) std::printf(" %8s", check);
     std::printf("\n");
@@ -501,15 +485,12 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
   RunTool(disk, c.arguments, Fault{}, false);
   const Identities replaced = IdentitiesIn(disk);
 
-  const bool sampled = kUnderSanitizers && !c.single_pass;
+  // Every operation, under the sanitizers too: with reads made ahead and
+  // writes gathered, a run is a few hundred operations.
   std::map<OpType, int> seen;  // operations of each type so far
   for (std::size_t index = 0; index < clean.journal.size(); ++index) {
     const Operation& op = clean.journal[index];
     const int nth = ++seen[op.type];
-    if (sampled && (op.type == OpType::kRead || op.type == OpType::kWrite) &&
-        nth % kSampledStride != 0) {
-      continue;
-    }
     for (const FailureKind& kind : kFailureKinds) {
       if (!Strikes(kind, op.type)) continue;
       ++tallies_[kind.name].faults;
@@ -641,7 +622,7 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
     }
   }
 
-  Print(c, clean.journal.size(), sampled);
+  Print(c, clean.journal.size());
   EXPECT_EQ(total_failures_, 0) << ::testing::PrintToString(examples_);
 }
 
