@@ -19,12 +19,15 @@ int ReadWholeFile(File& file, std::vector<std::uint8_t>* bytes) {
 
 // What the run wrote, over the real file it began as (or over nothing, for a
 // file the run made): a byte the run has not written is the real file's, up
-// to `below_length`, and 0 past it. The real file is asked its length and
-// identity only when the run needs them, so that it makes the calls the real
-// run makes, in the same order, and meets the same failures.
+// to `below_length`, and 0 past it. The real file is open while the run has
+// the file open, and is asked its length and identity only when the run needs
+// them, so that the run makes the opens, reads and closes the real run makes,
+// in the same order, and meets the same failures.
 struct ReportOnlyFileSystem::Content {
-  std::shared_ptr<File> below;    // null for a file the run made
-  std::string below_name;         // the real file's name, for its attributes
+  bool real = false;              // over a real file, below_name
+  std::string below_name;
+  std::unique_ptr<File> below;    // open while `open_files` is above 0
+  int open_files = 0;
   bool sized = false;             // below_length and length are known
   std::uint64_t below_length = 0;
   std::uint64_t length = 0;
@@ -56,10 +59,16 @@ namespace {
 
 using Content = ReportOnlyFileSystem::Content;
 
-// An open file of the run; every handle on one file shares its content.
+// An open file of the run; every handle on one file shares its content, and
+// the last one closed closes the real file.
 class ReportOnlyFile : public File {
  public:
-  explicit ReportOnlyFile(std::shared_ptr<Content> content) : content_(std::move(content)) {}
+  explicit ReportOnlyFile(std::shared_ptr<Content> content) : content_(std::move(content)) {
+    ++content_->open_files;
+  }
+  ~ReportOnlyFile() override {
+    if (!closed_ && --content_->open_files == 0) content_->below.reset();
+  }
 
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     Content& c = *content_;
@@ -101,11 +110,21 @@ class ReportOnlyFile : public File {
   }
 
   int Sync() override { return kNoError; }
-  int Close() override { return kNoError; }
+
+  int Close() override {
+    if (closed_) return kNoError;
+    closed_ = true;
+    if (--content_->open_files > 0 || !content_->below) return kNoError;
+    int error = content_->below->Close();
+    content_->below.reset();
+    return error;
+  }
+
   int Identity(FileIdentity* identity) override { return content_->Identify(identity); }
 
  private:
   std::shared_ptr<Content> content_;
+  bool closed_ = false;
 };
 
 // A lookup that found `name`.
@@ -139,6 +158,7 @@ int ReportOnlyFileSystem::OpenReal(const std::string& name, std::shared_ptr<Cont
   std::unique_ptr<File> real;
   if (int error = base_.OpenForUpdate(name, &real)) return error;
   auto made = std::make_shared<Content>();
+  made->real = true;
   made->below = std::move(real);
   // Under the name the file is, so that a link and its target share it.
   std::string target;
@@ -177,6 +197,10 @@ int ReportOnlyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr
   if (it != names_.end()) {
     if (!it->second) return kFileNotFound;
     content = it->second;
+    // Opened again, as the real run opens it again.
+    if (content->real && !content->below) {
+      if (int error = base_.OpenForUpdate(content->below_name, &content->below)) return error;
+    }
   } else if (int error = OpenReal(name, &content)) {
     return error;
   }
@@ -219,6 +243,10 @@ int ReportOnlyFileSystem::Rename(const std::string& from, const std::string& to)
     if (int error = IsThere(from, &there)) return error;
     if (!there) return kFileNotFound;
     if (int error = OpenReal(from, &content)) return error;
+    // Open only while the run has it open, as a rename leaves it closed.
+    if (int error = content->Size()) return error;
+    content->below->Close();
+    content->below.reset();
   }
   if (int error = CheckChange(from)) return error;
   if (int error = CheckChange(to)) return error;
@@ -243,8 +271,13 @@ int ReportOnlyFileSystem::CreateDirectory(const std::string& name) {
 int ReportOnlyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   auto it = EntryOf(name);
   if (it == names_.end()) return base_.Identity(name, identity);
-  if (!it->second) return kFileNotFound;
-  return it->second->Identify(identity);
+  const std::shared_ptr<Content>& content = it->second;
+  if (!content) return kFileNotFound;
+  // A real file the run has not open is asked by its name.
+  if (content->real && !content->identified && !content->below) {
+    return base_.Identity(content->below_name, identity);
+  }
+  return content->Identify(identity);
 }
 
 int ReportOnlyFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
@@ -256,7 +289,7 @@ int ReportOnlyFileSystem::Attributes(const std::string& name, FileAttributes* at
     *attributes = content->attributes;
     return kNoError;
   }
-  if (!content->below) {
+  if (!content->real) {
     *attributes = FileAttributes{};  // the runner's own, as a new file has them
     return kNoError;
   }

@@ -45,14 +45,15 @@ class ReportOnlyFileSystemTest : public ::testing::Test {
     return out;
   }
 
-  // Nothing but lookups, opens, reads and questions reached the real files.
+  // Nothing but lookups, opens, reads, closes and questions reached the real
+  // files.
   void ExpectRealFilesUntouched() {
     for (const auto& op : real_.journal()) {
       EXPECT_TRUE(op.type == OpType::kFind || op.type == OpType::kOpenForUpdate ||
                   op.type == OpType::kRead || op.type == OpType::kLength ||
                   op.type == OpType::kResolveLink || op.type == OpType::kCheckChange ||
                   op.type == OpType::kIdentity || op.type == OpType::kFileIdentity ||
-                  op.type == OpType::kAttributes)
+                  op.type == OpType::kAttributes || op.type == OpType::kClose)
           << testing::OpTypeName(op.type) << " " << op.name;
     }
     EXPECT_EQ(*memory_.BytesOf("DATA"), Pattern(1000));
@@ -141,6 +142,24 @@ TEST_F(ReportOnlyFileSystemTest, AChangeFailsAsTheRealOneWould) {
   EXPECT_TRUE(files_.Find("STALE.NEW").found());
   EXPECT_EQ(files_.Rename("NEW", "STALE.NEW"), kAccessDenied);
   EXPECT_TRUE(files_.Find("NEW").found());
+  ExpectRealFilesUntouched();
+}
+
+TEST_F(ReportOnlyFileSystemTest, TheRealFileIsOpenWhileTheRunHasItOpen) {
+  std::unique_ptr<File> file = Open("DATA");
+  ASSERT_EQ(file->WriteAt(0, Bytes(4, 0xCD)), kNoError);
+  EXPECT_EQ(file->Close(), kNoError);
+  EXPECT_EQ(real_.CountOf(OpType::kOpenForUpdate, "DATA"), 1);
+  EXPECT_EQ(real_.CountOf(OpType::kClose, "DATA"), 1);
+
+  // Opened again, as the real run opens it again: what the run wrote stays,
+  // the rest is read from the real file.
+  file = Open("DATA");
+  EXPECT_EQ(real_.CountOf(OpType::kOpenForUpdate, "DATA"), 2);
+  EXPECT_EQ(Read(*file, 2, 4), (Bytes{0xCD, 0xCD, 5, 6}));
+  // The real file's failure to close is the run's.
+  real_.FailAlways(OpType::kClose, "DATA", kWriteError);
+  EXPECT_EQ(file->Close(), kWriteError);
   ExpectRealFilesUntouched();
 }
 
