@@ -528,10 +528,13 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
           }
           break;
         }
-        case ExpectedEnd::kOwnStop:
+        case ExpectedEnd::kOwnStop: {
           // A name that is "not there" is a missing file, which the stop's
-          // own lines tell of: no error line.
-          if (faulted.exit_code != 0 ||
+          // own lines tell of: no error line. A report-only run's code is
+          // still whether the jobs before the stop found a mend.
+          const int stop_code =
+              ReportsOnly(c) && faulted.screen.find("Mends found: none") == std::string::npos;
+          if (faulted.exit_code != stop_code ||
               (kind.not_there ? !faulted.error_lines.empty()
                               : faulted.error_lines.size() != 1 || !names_file) ||
               faulted.screen.find(expected.screen_text) == std::string::npos) {
@@ -540,6 +543,7 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
                         (faulted.error_lines.empty() ? "" : ", not " + faulted.error_lines.front());
           }
           break;
+        }
         case ExpectedEnd::kCarriesOn:
           if (faulted.exit_code != clean.exit_code || !SameFiles(left, after)) {
             end_error = "exit " + std::to_string(faulted.exit_code) +
