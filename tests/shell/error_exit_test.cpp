@@ -2,8 +2,6 @@
 // after a stop of the tool's own whose cause was not a missing file.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -30,6 +28,9 @@ struct WhatFailedCase {
   std::vector<std::string> arguments;
   int exit_code;
   std::vector<std::string> error_lines;
+  // The last line goes on with ": " and the system's own words, in whatever
+  // words the system has (they differ between systems).
+  bool with_system_words = false;
 };
 
 TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
@@ -97,14 +98,18 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        {"-Orepair.log", "-D"},
        101,
        {ErrorLine(101), "While writing repair.log: No space left on device"}},
-      // No write bit: refused even for root, with the system's own words.
+      // No write bit (the read-only attribute on Windows): refused even for
+      // root.
       {"a read-only trader file",
        [](GameDir& dir, ToolRun&) {
-         ASSERT_EQ(::chmod(dir.PathOf(kXenosFile.name).c_str(), 0444), 0);
+         namespace fs = std::filesystem;
+         fs::permissions(dir.PathOf(kXenosFile.name),
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
        {"-L"},
        5,
-       {ErrorLine(5), kReadOnlyHint, "While opening XENOS.DAT: Permission denied"}},
+       {ErrorLine(5), kReadOnlyHint, "While opening XENOS.DAT"},
+       true},
       // The tool's own stops end with 0 and keep their screen lines; a cause
       // other than a missing file is said on the error stream.
       {"no free handle for KVDATA.DAT at start-up",
@@ -141,7 +146,14 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
     ToolRun run(dir);
     c.arrange(dir, run);
     EXPECT_EQ(run.Run(c.arguments), c.exit_code);
-    EXPECT_EQ(run.console().error_lines(), c.error_lines);
+    std::vector<std::string> lines = run.console().error_lines();
+    if (c.with_system_words && !lines.empty()) {
+      const std::string before_words = c.error_lines.back() + ": ";
+      EXPECT_EQ(lines.back().substr(0, before_words.size()), before_words);
+      EXPECT_GT(lines.back().size(), before_words.size());
+      lines.back() = c.error_lines.back();
+    }
+    EXPECT_EQ(lines, c.error_lines);
   }
 }
 
