@@ -87,7 +87,8 @@ TEST_F(RepairVashtariTest, AFailedCreationLeavesNoFileAndTheNextRunMakesIt) {
     int code;
   };
   const Case cases[] = {{OpType::kCreateNew, 5},  {OpType::kWrite, 101}, {OpType::kSync, 101},
-                        {OpType::kClose, 101}, {OpType::kRenameNoReplace, 5}};
+                        {OpType::kClose, 101}, {OpType::kSetAttributes, 5},
+                        {OpType::kRenameNoReplace, 5}};
   for (const Case& c : cases) {
     const char* type = testing::OpTypeName(c.type);
     GameDir dir;
@@ -98,6 +99,7 @@ TEST_F(RepairVashtariTest, AFailedCreationLeavesNoFileAndTheNextRunMakesIt) {
     EXPECT_EQ(failing.Run({"-F"}), c.code) << type;
     EXPECT_TRUE(failing.ReportLines().empty()) << type;
     EXPECT_FALSE(dir.Exists(kVashtariFile.name)) << type;
+    EXPECT_FALSE(dir.Exists(kVashtariFile.temporary_name)) << type;  // removed, not left
 
     ToolRun rerun(dir);
     EXPECT_EQ(rerun.Run({"-F"}), 0) << type;
