@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
-#include "platform/report_only_file_system.h"
 
 namespace kv {
 
@@ -64,11 +65,39 @@ class BackupFile : public File {
   int backup_error_ = kNoError;
 };
 
+// Copies `source` into the empty `copy` one block at a time, so that a file
+// of any size costs one block of memory and no call larger than a block.
+int CopyBlocks(File& source, File& copy, std::size_t block_size) {
+  std::uint64_t length = 0;
+  if (int error = source.Length(&length)) return error;
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(block_size, length)));
+  for (std::uint64_t offset = 0; offset < length;) {
+    auto size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - offset));
+    std::span<std::uint8_t> piece(block.data(), size);
+    if (int error = source.ReadAt(offset, piece)) return error;
+    if (int error = copy.WriteAt(offset, piece)) return error;
+    offset += size;
+  }
+  return kNoError;
+}
+
 }  // namespace
 
+std::string ShownPath(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
 BackupFileSystem::BackupFileSystem(FileSystem& base, Clock& clock,
-                                   std::vector<std::string> guarded, Reporter report)
-    : base_(base), clock_(clock), guarded_(std::move(guarded)), report_(std::move(report)) {}
+                                   std::vector<std::string> guarded, Reporter report,
+                                   std::size_t copy_block)
+    : base_(base),
+      clock_(clock),
+      guarded_(std::move(guarded)),
+      report_(std::move(report)),
+      copy_block_(std::max<std::size_t>(copy_block, 1)) {}
 
 bool BackupFileSystem::IsGuarded(const std::string& name) const {
   return std::any_of(guarded_.begin(), guarded_.end(),
@@ -77,25 +106,77 @@ bool BackupFileSystem::IsGuarded(const std::string& name) const {
 
 int BackupFileSystem::MakeFolder() {
   if (!folder_.empty()) return kNoError;
+  // The game's directory ("" to the file system) gives the folders their
+  // owner, group and mode, so that whoever may read the game may read its
+  // backups, whoever runs the tool.
+  FileAttributes game_directory;
+  if (int error = base_.Attributes("", &game_directory)) return error;
+  Lookup root = base_.Find(kBackupRoot);
+  if (root.result == Lookup::Result::kCouldNotTell) return root.error;
+  if (!root.found() || root.name != kBackupRoot) {
+    if (int error = base_.CreateDirectory(kBackupRoot)) {
+      // Another run may have made it meanwhile.
+      Lookup again = base_.Find(kBackupRoot);
+      if (again.result == Lookup::Result::kCouldNotTell) return again.error;
+      if (!again.found() || again.name != kBackupRoot) return error;
+    } else {
+      made_root_ = true;
+      if (int error = base_.SetAttributes(kBackupRoot, game_directory, false)) {
+        RemoveEmptyFolders();
+        return error;
+      }
+    }
+  }
   DateTime now = clock_.Now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month,
                 now.day, now.hour, now.minute, now.second);
-  Lookup root = base_.Find(kBackupRoot);
-  if (root.result == Lookup::Result::kCouldNotTell) return root.error;
-  if (!root.found()) {
-    if (int error = base_.CreateDirectory(kBackupRoot)) return error;
-  }
-  std::string folder = std::string(kBackupRoot) + "/" + stamp;
-  for (int suffix = 2;; ++suffix) {
+  // Making the folder is what tells whether the name is free: a folder of
+  // another run in the same second, made between a look and the making,
+  // is never taken.
+  for (int suffix = 1;; ++suffix) {
+    std::string folder = std::string(kBackupRoot) + "/" + stamp;
+    if (suffix > 1) folder += "-" + std::to_string(suffix);
+    int error = base_.CreateDirectory(folder);
+    if (error == kNoError) {
+      folder_ = folder;
+      break;
+    }
     Lookup taken = base_.Find(folder);
-    if (taken.result == Lookup::Result::kCouldNotTell) return taken.error;
-    if (!taken.found()) break;
-    folder = std::string(kBackupRoot) + "/" + stamp + "-" + std::to_string(suffix);
+    if (taken.result == Lookup::Result::kFound) continue;
+    if (taken.result == Lookup::Result::kCouldNotTell) error = taken.error;
+    RemoveEmptyFolders();
+    return error;
   }
-  if (int error = base_.CreateDirectory(folder)) return error;
-  folder_ = folder;
+  if (int error = base_.SetAttributes(folder_, game_directory, false)) {
+    RemoveEmptyFolders();
+    return error;
+  }
   return kNoError;
+}
+
+void BackupFileSystem::RemoveEmptyFolders() {
+  if (whole_in_folder_ > 0) return;
+  // Each removal is flushed, so that a power cut does not bring back an
+  // empty folder as the newest one. A removal that fails leaves the folder;
+  // the run ends in error anyway.
+  if (!folder_.empty()) {
+    if (base_.Remove(folder_) != kNoError) return;
+    base_.SyncDirectory(kBackupRoot);
+    folder_.clear();
+  }
+  if (made_root_ && base_.Remove(kBackupRoot) == kNoError) {
+    base_.SyncDirectory("");
+    made_root_ = false;
+  }
+}
+
+int BackupFileSystem::SyncFolders() {
+  // The new name in its folder, the folder in kvmedic-backup, and that in
+  // the game's directory.
+  if (int error = base_.SyncDirectory(folder_)) return error;
+  if (int error = base_.SyncDirectory(kBackupRoot)) return error;
+  return base_.SyncDirectory("");
 }
 
 int BackupFileSystem::BackUp(const std::string& name) {
@@ -104,29 +185,54 @@ int BackupFileSystem::BackUp(const std::string& name) {
   if (auto failed = failed_.find(name); failed != failed_.end()) return failed->second;
   if (!IsGuarded(name) || backed_up_.count(name) != 0) return kNoError;
   Lookup there = base_.Find(name);
-  if (there.result == Lookup::Result::kCouldNotTell) return there.error;
-  if (!there.found() || there.name != name) return kNoError;
-  int error = WriteBackup(name);
+  int error = there.result == Lookup::Result::kCouldNotTell ? there.error : kNoError;
+  if (error == kNoError) {
+    // A name that is not there has nothing to lose.
+    if (!there.found() || there.name != name) return kNoError;
+    error = WriteBackup(name);
+  }
   if (error != kNoError) failed_[name] = error;
   return error;
 }
 
 int BackupFileSystem::WriteBackup(const std::string& name) {
   std::unique_ptr<File> source;
-  std::vector<std::uint8_t> bytes;
   if (int error = base_.OpenForUpdate(name, &source)) return error;
-  if (int error = ReadWholeFile(*source, &bytes)) return error;
+  FileAttributes attributes;
+  if (int error = base_.Attributes(name, &attributes)) return error;
   if (int error = MakeFolder()) return error;
-  std::string path = folder_ + "/" + name;
+  const std::string path = folder_ + "/" + name;
+  const std::string partial = path + kPartialBackupEnding;
+
+  // Whatever stands under the temporary name is removed, never written
+  // through.
+  Lookup stale = base_.Find(partial);
+  int error = stale.result == Lookup::Result::kCouldNotTell ? stale.error : kNoError;
+  if (error == kNoError && stale.found()) error = base_.Remove(partial);
   std::unique_ptr<File> copy;
-  if (int error = base_.CreateNew(path, &copy)) return error;
-  if (!bytes.empty()) {
-    if (int error = copy->WriteAt(0, bytes)) return error;
+  bool made = false;
+  if (error == kNoError) {
+    error = base_.CreateNew(partial, &copy);
+    made = error == kNoError;
   }
-  if (int error = copy->Sync()) return error;
-  if (int error = copy->Close()) return error;
+  if (error == kNoError) error = CopyBlocks(*source, *copy, copy_block_);
+  if (error == kNoError) error = copy->Sync();
+  if (error == kNoError) error = copy->Close();
+  // The time last, as every write before it would change it.
+  if (error == kNoError) error = base_.SetAttributes(partial, attributes, true);
+  if (error == kNoError) error = base_.RenameNoReplace(partial, path);
+  if (error != kNoError) {
+    copy.reset();  // closed first: Windows removes no open file
+    if (made) base_.Remove(partial);
+    RemoveEmptyFolders();
+    return error;
+  }
+  // Whole under its name: a flush of the folders that fails leaves it there,
+  // a good copy, but the file it guards stays as it is.
+  ++whole_in_folder_;
+  if (int error = SyncFolders()) return error;
   backed_up_.insert(name);
-  report_(path);
+  report_(ShownPath(path));
   return kNoError;
 }
 

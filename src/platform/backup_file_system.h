@@ -1,10 +1,25 @@
 // A file system that keeps a copy of each of the game's data files before the
-// run's first change to it: the whole file goes into a backup folder of this
-// run, is flushed to disk, and is reported, before the change reaches the file.
-// A write that leaves the bytes as they were is no change.
+// run's first change to it. A write that leaves the bytes as they were is no
+// change.
+//
+// A copy goes into the run's backup folder, kvmedic-backup/YYYYMMDD-HHMMSS
+// (a second run in the same second takes the next free suffix, -2, -3, ...),
+// and reaches its name only when it is whole and on disk:
+//   1. it is copied block by block under a temporary name, made afresh,
+//   2. flushed, and given its original's owner, group, mode and time,
+//   3. put under the original's name with a rename that never replaces,
+//   4. its folder and the folders above it, up to the game's directory, are
+//      flushed;
+// only then is it reported and may the file it guards change. A copy that
+// fails on the way is removed, and so is a backup folder it leaves without a
+// whole copy, so that the newest backup folder is always one to restore
+// from. A file whose copy failed is not changed for the rest of the run.
+// The folders the run makes get the owner, group and mode of the game's
+// directory.
 #ifndef KVMEDIC_PLATFORM_BACKUP_FILE_SYSTEM_H_
 #define KVMEDIC_PLATFORM_BACKUP_FILE_SYSTEM_H_
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,12 +33,17 @@ namespace kv {
 
 class BackupFileSystem : public FileSystem {
  public:
-  using Reporter = std::function<void(const std::string& backup_path)>;
+  using Reporter = std::function<void(const std::string& shown_path)>;
+
+  // The size of the blocks a copy is read and written in: the memory a
+  // backup takes, whatever the size of the file.
+  static constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
   // `guarded` are the names of the files to back up, matched ignoring case;
-  // `report` is told the path of every backup written.
+  // `report` is told the path of every backup written, as the operator types
+  // it on this system.
   BackupFileSystem(FileSystem& base, Clock& clock, std::vector<std::string> guarded,
-                   Reporter report);
+                   Reporter report, std::size_t copy_block = kCopyBlock);
 
   Lookup Find(const std::string& name) override { return base_.Find(name); }
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
@@ -53,28 +73,44 @@ class BackupFileSystem : public FileSystem {
   int CheckChange(const std::string& name) override { return base_.CheckChange(name); }
   std::string LastErrorText() override { return base_.LastErrorText(); }
 
-  // Backs up `name` unless it is not guarded, does not exist, or has been
-  // backed up already; returns the error of writing the backup.
+  // Backs up `name` unless it is not guarded, is not there under that name,
+  // or has been backed up already; returns the error of writing the backup.
   int BackUp(const std::string& name);
 
  private:
   bool IsGuarded(const std::string& name) const;
   int WriteBackup(const std::string& name);
-  // The run's backup folder, made on first use: kvmedic-backup/YYYYMMDD-HHMMSS,
-  // with a suffix when a folder of that name exists already.
+  // Copies `name` to `to`, flushed and closed, with `attributes`.
+  int CopyFile(const std::string& name, const std::string& to,
+               const FileAttributes& attributes);
+  // Flushes the run's backup folder and those above it.
+  int SyncFolders();
+  // The run's backup folder, made on first use.
   int MakeFolder();
+  // After a failed backup: removes the run's backup folder when it holds no
+  // whole backup (and kvmedic-backup when the run made it and it is empty).
+  void RemoveEmptyFolders();
 
   FileSystem& base_;
   Clock& clock_;
   std::vector<std::string> guarded_;
   Reporter report_;
-  std::string folder_;
+  std::size_t copy_block_;
+  std::string folder_;       // "" until made
+  bool made_root_ = false;   // this run made kvmedic-backup
+  int whole_in_folder_ = 0;  // whole backups in folder_
   std::set<std::string> backed_up_;
   std::map<std::string, int> failed_;  // the error of each backup that failed
 };
 
 // The name of the folder that holds the backups of all runs.
 inline constexpr const char* kBackupRoot = "kvmedic-backup";
+
+// The ending of a backup's name while it is being copied.
+inline constexpr const char* kPartialBackupEnding = ".part";
+
+// `path` as the operator types it on this system: with "\" on Windows.
+std::string ShownPath(std::string path);
 
 }  // namespace kv
 

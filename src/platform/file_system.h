@@ -96,7 +96,8 @@ class FileSystem {
   // Makes a new, empty file for reading and writing, exclusively and without
   // following a link: a name that is there already, as anything, fails.
   virtual int CreateNew(const std::string& name, std::unique_ptr<File>* file) = 0;
-  // Removes the name (a file or a link, never what a link points to).
+  // Removes the name (a file, a link, never what a link points to, or an
+  // empty folder).
   virtual int Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step, replacing `to`.
   virtual int Rename(const std::string& from, const std::string& to) = 0;

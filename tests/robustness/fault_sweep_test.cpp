@@ -253,7 +253,7 @@ bool IsBackupProbe(const std::vector<Operation>& journal, std::size_t index) {
                           next.size == op.size) ||
                          next.type == OpType::kOpenForUpdate);
   if (!compares) return false;
-  const std::string backup = "/" + op.name;
+  const std::string backup = "/" + op.name + kPartialBackupEnding;
   for (std::size_t i = 0; i < index; ++i) {
     const std::string& name = journal[i].name;
     if (journal[i].type == OpType::kCreateNew && name.size() > backup.size() &&

@@ -139,7 +139,8 @@ TEST(KeepBackups, CopiesEachChangedFileBeforeItsFirstChange) {
     ASSERT_TRUE(dir.Exists(folder + "/" + name)) << name;
     EXPECT_EQ(dir.ReadFile(folder + "/" + name), before[name].bytes) << name;
     std::vector<std::string> lines = first.ReportLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Backup written: " + folder + "/" + name),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Backup written: " + ShownPath(folder + "/" + name)),
               lines.end())
         << name;
   }
@@ -177,6 +178,8 @@ TEST(KeepBackups, AFailedBackupEndsTheRunBeforeTheFileIsTouched) {
   EXPECT_EQ(run.Run({"-K", "-A"}), 101);
   EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), original);
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 0);
+  // Neither a partial copy nor a folder without a whole one is left.
+  EXPECT_FALSE(dir.Exists(kBackupRoot));
 }
 
 TEST(Help, ShowsTheUsageScreenWithoutTheGame) {

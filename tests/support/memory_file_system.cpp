@@ -120,7 +120,19 @@ int MemoryFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* 
 }
 
 int MemoryFileSystem::Remove(const std::string& name) {
-  return files_.erase(name) != 0 ? kNoError : kFileNotFound;
+  if (files_.erase(name) != 0) return kNoError;
+  if (folders_.count(name) == 0) return kFileNotFound;
+  // Only an empty folder goes.
+  const std::string inside = name + "/";
+  auto holds = [&](const std::string& other) { return other.rfind(inside, 0) == 0; };
+  auto file = files_.lower_bound(inside);
+  auto folder = folders_.lower_bound(inside);
+  if ((file != files_.end() && holds(file->first)) ||
+      (folder != folders_.end() && holds(*folder))) {
+    return kAccessDenied;
+  }
+  folders_.erase(name);
+  return kNoError;
 }
 
 int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -236,8 +236,17 @@ int PosixFileSystem::CreateNew(const std::string& name,
 }
 
 int PosixFileSystem::Remove(const std::string& name) {
-  if (::unlink(PathOf(name).c_str()) == 0) return kNoError;
-  return Fail(errno, Operation::kOpen);
+  std::string path = PathOf(name);
+  if (::unlink(path.c_str()) == 0) return kNoError;
+  // unlink refuses a folder (EISDIR on Linux, EPERM elsewhere).
+  int error = errno;
+  struct stat st;
+  if ((error == EISDIR || error == EPERM) && ::lstat(path.c_str(), &st) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    if (::rmdir(path.c_str()) == 0) return kNoError;
+    error = errno;
+  }
+  return Fail(error, Operation::kOpen);
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
