@@ -33,6 +33,7 @@ class RecordGuard : public FileSystem {
   }
   int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
   int CreateDirectory(const std::string& name) override { return base_.CreateDirectory(name); }
+  int RemoveDirectory(const std::string& name) override { return base_.RemoveDirectory(name); }
   int Identity(const std::string& name, FileIdentity* identity) override {
     return base_.Identity(name, identity);
   }

@@ -161,11 +161,11 @@ void BackupFileSystem::RemoveEmptyFolders() {
   // empty folder as the newest one. A removal that fails leaves the folder;
   // the run ends in error anyway.
   if (!folder_.empty()) {
-    if (base_.Remove(folder_) != kNoError) return;
+    if (base_.RemoveDirectory(folder_) != kNoError) return;
     base_.SyncDirectory(kBackupRoot);
     folder_.clear();
   }
-  if (made_root_ && base_.Remove(kBackupRoot) == kNoError) {
+  if (made_root_ && base_.RemoveDirectory(kBackupRoot) == kNoError) {
     base_.SyncDirectory("");
     made_root_ = false;
   }

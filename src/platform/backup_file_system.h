@@ -57,6 +57,9 @@ class BackupFileSystem : public FileSystem {
   int CreateDirectory(const std::string& name) override {
     return base_.CreateDirectory(name);
   }
+  int RemoveDirectory(const std::string& name) override {
+    return base_.RemoveDirectory(name);
+  }
   int Identity(const std::string& name, FileIdentity* identity) override {
     return base_.Identity(name, identity);
   }

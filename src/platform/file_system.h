@@ -96,8 +96,7 @@ class FileSystem {
   // Makes a new, empty file for reading and writing, exclusively and without
   // following a link: a name that is there already, as anything, fails.
   virtual int CreateNew(const std::string& name, std::unique_ptr<File>* file) = 0;
-  // Removes the name (a file, a link, never what a link points to, or an
-  // empty folder).
+  // Removes the name (a file or a link, never what a link points to).
   virtual int Remove(const std::string& name) = 0;
   // Puts `from` in the place of `to` in one step, replacing `to`.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
@@ -109,6 +108,9 @@ class FileSystem {
   virtual int SyncDirectory(const std::string& folder) = 0;
   // Creates the folder `name` (its parent must exist).
   virtual int CreateDirectory(const std::string& name) = 0;
+  // Removes the folder `name` when it is empty (never what a link at it
+  // points to).
+  virtual int RemoveDirectory(const std::string& name) = 0;
 
   // Which file `name` is, following links.
   virtual int Identity(const std::string& name, FileIdentity* identity) = 0;

@@ -68,6 +68,11 @@ int GatedFileSystem::CreateDirectory(const std::string& name) {
   return base_.CreateDirectory(name);
 }
 
+int GatedFileSystem::RemoveDirectory(const std::string& name) {
+  if (int error = gate_(); error != kNoError) return error;
+  return base_.RemoveDirectory(name);
+}
+
 int GatedFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
                                    bool with_time) {
   if (int error = gate_(); error != kNoError) return error;

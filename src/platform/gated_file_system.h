@@ -31,6 +31,7 @@ class GatedFileSystem : public FileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
   int CreateDirectory(const std::string& name) override;
+  int RemoveDirectory(const std::string& name) override;
   int Identity(const std::string& name, FileIdentity* identity) override {
     return base_.Identity(name, identity);
   }

@@ -103,6 +103,10 @@ int NotingFileSystem::CreateDirectory(const std::string& name) {
   return Note(base_.CreateDirectory(name), "creating", name);
 }
 
+int NotingFileSystem::RemoveDirectory(const std::string& name) {
+  return Note(base_.RemoveDirectory(name), "removing", name);
+}
+
 int NotingFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   return Note(base_.Identity(name, identity), "looking up", name);
 }

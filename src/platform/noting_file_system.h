@@ -17,7 +17,7 @@
 //   writing NAME          WriteAt, Truncate
 //   flushing NAME         Sync, SyncDirectory ("the game directory" for "")
 //   closing NAME          Close
-//   removing NAME         Remove
+//   removing NAME         Remove, RemoveDirectory
 //   renaming FROM to TO   Rename, RenameNoReplace
 //   looking up NAME       Find, Identity, Attributes, ResolveLink
 //   setting the owner and mode of NAME   SetAttributes
@@ -51,6 +51,7 @@ class NotingFileSystem : public FileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
+  int RemoveDirectory(const std::string& name) override;
   int Identity(const std::string& name, FileIdentity* identity) override;
   int Attributes(const std::string& name, FileAttributes* attributes) override;
   int SetAttributes(const std::string& name, const FileAttributes& attributes,

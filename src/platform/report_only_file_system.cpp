@@ -268,6 +268,13 @@ int ReportOnlyFileSystem::CreateDirectory(const std::string& name) {
   return kNoError;
 }
 
+int ReportOnlyFileSystem::RemoveDirectory(const std::string& name) {
+  // Only a folder the run made goes; one that was there stays, as the run
+  // holds nothing of what is in it.
+  if (folders_.erase(name) != 0) return kNoError;
+  return kAccessDenied;
+}
+
 int ReportOnlyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   auto it = EntryOf(name);
   if (it == names_.end()) return base_.Identity(name, identity);

@@ -66,6 +66,7 @@ class LockedFolder : public FileSystem {
   int RenameNoReplace(const std::string&, const std::string&) override { return kAccessDenied; }
   int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
   int CreateDirectory(const std::string&) override { return kAccessDenied; }
+  int RemoveDirectory(const std::string&) override { return kAccessDenied; }
   int Identity(const std::string& name, FileIdentity* identity) override {
     return base_.Identity(name, identity);
   }

@@ -13,6 +13,7 @@ const char* OpTypeName(OpType type) {
     case OpType::kRenameNoReplace: return "rename-no-replace";
     case OpType::kSyncDirectory: return "sync-directory";
     case OpType::kCreateDirectory: return "create-directory";
+    case OpType::kRemoveDirectory: return "remove-directory";
     case OpType::kIdentity: return "identity";
     case OpType::kAttributes: return "attributes";
     case OpType::kSetAttributes: return "set-attributes";
@@ -183,6 +184,12 @@ int FaultyFileSystem::CreateDirectory(const std::string& name) {
   bool partial = false;
   if (int code = Check(OpType::kCreateDirectory, name, 0, 0, &partial)) return code;
   return base_.CreateDirectory(name);
+}
+
+int FaultyFileSystem::RemoveDirectory(const std::string& name) {
+  bool partial = false;
+  if (int code = Check(OpType::kRemoveDirectory, name, 0, 0, &partial)) return code;
+  return base_.RemoveDirectory(name);
 }
 
 int FaultyFileSystem::SyncDirectory(const std::string& folder) {

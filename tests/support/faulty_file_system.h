@@ -22,6 +22,7 @@ enum class OpType {
   kRenameNoReplace,
   kSyncDirectory,
   kCreateDirectory,
+  kRemoveDirectory,
   kIdentity,
   kAttributes,
   kSetAttributes,
@@ -93,6 +94,7 @@ class FaultyFileSystem : public FileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
+  int RemoveDirectory(const std::string& name) override;
   int Identity(const std::string& name, FileIdentity* identity) override;
   int Attributes(const std::string& name, FileAttributes* attributes) override;
   int SetAttributes(const std::string& name, const FileAttributes& attributes,

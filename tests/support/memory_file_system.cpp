@@ -120,7 +120,11 @@ int MemoryFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* 
 }
 
 int MemoryFileSystem::Remove(const std::string& name) {
-  if (files_.erase(name) != 0) return kNoError;
+  return files_.erase(name) != 0 ? kNoError : kFileNotFound;
+}
+
+int MemoryFileSystem::RemoveDirectory(const std::string& name) {
+  if (files_.count(name) != 0) return kBadPath;  // no folder
   if (folders_.count(name) == 0) return kFileNotFound;
   // Only an empty folder goes.
   const std::string inside = name + "/";

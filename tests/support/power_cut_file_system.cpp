@@ -339,6 +339,21 @@ int PowerCutFileSystem::SyncDirectory(const std::string& folder) {
   return kNoError;
 }
 
+int PowerCutFileSystem::RemoveDirectory(const std::string& name) {
+  Begin("remove folder", name);
+  int error = kNoError;
+  std::string last;
+  Node* parent = ParentOf(name, &last, &error);
+  if (parent == nullptr) return error;
+  auto it = parent->names.find(last);
+  if (it == parent->names.end()) return kFileNotFound;
+  if (!it->second->folder) return kBadPath;  // rmdir refuses a file
+  if (!it->second->names.empty()) return kAccessDenied;
+  parent->names.erase(it);
+  Changed();
+  return kNoError;
+}
+
 int PowerCutFileSystem::CreateDirectory(const std::string& name) {
   Begin("create folder", name);
   std::shared_ptr<Node> node;

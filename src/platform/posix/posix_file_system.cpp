@@ -236,17 +236,8 @@ int PosixFileSystem::CreateNew(const std::string& name,
 }
 
 int PosixFileSystem::Remove(const std::string& name) {
-  std::string path = PathOf(name);
-  if (::unlink(path.c_str()) == 0) return kNoError;
-  // unlink refuses a folder (EISDIR on Linux, EPERM elsewhere).
-  int error = errno;
-  struct stat st;
-  if ((error == EISDIR || error == EPERM) && ::lstat(path.c_str(), &st) == 0 &&
-      S_ISDIR(st.st_mode)) {
-    if (::rmdir(path.c_str()) == 0) return kNoError;
-    error = errno;
-  }
-  return Fail(error, Operation::kOpen);
+  if (::unlink(PathOf(name).c_str()) == 0) return kNoError;
+  return Fail(errno, Operation::kOpen);
 }
 
 int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -274,6 +265,11 @@ int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string&
 
 int PosixFileSystem::CreateDirectory(const std::string& name) {
   if (::mkdir(PathOf(name).c_str(), 0777) == 0) return kNoError;
+  return Fail(errno, Operation::kOpen);
+}
+
+int PosixFileSystem::RemoveDirectory(const std::string& name) {
+  if (::rmdir(PathOf(name).c_str()) == 0) return kNoError;
   return Fail(errno, Operation::kOpen);
 }
 

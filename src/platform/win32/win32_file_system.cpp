@@ -296,17 +296,8 @@ int Win32FileSystem::CreateNew(const std::string& name,
 }
 
 int Win32FileSystem::Remove(const std::string& name) {
-  std::wstring path = WideOf(PathOf(name));
-  if (::DeleteFileW(path.c_str())) return kNoError;
-  DWORD error = ::GetLastError();
-  // DeleteFileW refuses a folder; a folder (or a link to one) goes with
-  // RemoveDirectoryW, which never removes what a link points to.
-  DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    if (::RemoveDirectoryW(path.c_str())) return kNoError;
-    error = ::GetLastError();
-  }
-  return Fail(error, Win32Operation::kOpen);
+  if (::DeleteFileW(WideOf(PathOf(name)).c_str())) return kNoError;
+  return Fail(::GetLastError(), Win32Operation::kOpen);
 }
 
 int Win32FileSystem::Rename(const std::string& from, const std::string& to) {
@@ -364,6 +355,11 @@ int Win32FileSystem::SyncDirectory(const std::string& folder) {
 
 int Win32FileSystem::CreateDirectory(const std::string& name) {
   if (::CreateDirectoryW(WideOf(PathOf(name)).c_str(), nullptr)) return kNoError;
+  return Fail(::GetLastError(), Win32Operation::kOpen);
+}
+
+int Win32FileSystem::RemoveDirectory(const std::string& name) {
+  if (::RemoveDirectoryW(WideOf(PathOf(name)).c_str())) return kNoError;
   return Fail(::GetLastError(), Win32Operation::kOpen);
 }
 

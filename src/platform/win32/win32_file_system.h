@@ -32,6 +32,7 @@ class Win32FileSystem : public FileSystem {
   int RenameNoReplace(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
+  int RemoveDirectory(const std::string& name) override;
   int Identity(const std::string& name, FileIdentity* identity) override;
   // Files take the security of their folder: nothing to carry over.
   int Attributes(const std::string& name, FileAttributes* attributes) override;

@@ -12,8 +12,9 @@
 #include <windows.h>
 
 // <windows.h> names its A and W calls by macros; this one would rename the
-// FileSystem interface's own member.
+// FileSystem interface's own members.
 #undef CreateDirectory
+#undef RemoveDirectory
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004

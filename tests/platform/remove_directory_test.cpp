@@ -1,5 +1,5 @@
-// Remove takes an empty folder as it takes a file, on the system's own file
-// system: a failed backup leaves no folder without a whole copy.
+// RemoveDirectory on the system's own file system: it takes an empty folder
+// only, so that a failed backup's cleanup never loses a copy.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,11 +11,10 @@
 namespace kv {
 namespace {
 
-using testing::Bytes;
 using testing::GameDir;
 using testing::NativeFileSystem;
 
-TEST(RemoveFolder, TakesAnEmptyFolderAndNoFolderThatHoldsAnything) {
+TEST(RemoveDirectory, TakesAnEmptyFolderAndNothingElse) {
   GameDir dir;
   NativeFileSystem files(dir.path());
   ASSERT_EQ(files.CreateDirectory("backup"), 0);
@@ -24,16 +23,16 @@ TEST(RemoveFolder, TakesAnEmptyFolderAndNoFolderThatHoldsAnything) {
   ASSERT_EQ(files.CreateNew("backup/run/KVDATA.DAT", &file), 0);
   ASSERT_EQ(file->Close(), 0);
 
-  EXPECT_NE(files.Remove("backup/run"), 0);  // it holds a file
+  EXPECT_NE(files.RemoveDirectory("backup/run"), 0);  // it holds a file
+  EXPECT_NE(files.RemoveDirectory("backup"), 0);      // it holds a folder
+  EXPECT_NE(files.RemoveDirectory("backup/run/KVDATA.DAT"), 0);  // no folder
   EXPECT_TRUE(dir.Exists("backup/run/KVDATA.DAT"));
-  EXPECT_NE(files.Remove("backup"), 0);  // it holds a folder
-  EXPECT_TRUE(dir.Exists("backup/run"));
 
   EXPECT_EQ(files.Remove("backup/run/KVDATA.DAT"), 0);
-  EXPECT_EQ(files.Remove("backup/run"), 0);
-  EXPECT_EQ(files.Remove("backup"), 0);
+  EXPECT_EQ(files.RemoveDirectory("backup/run"), 0);
+  EXPECT_EQ(files.RemoveDirectory("backup"), 0);
   EXPECT_FALSE(dir.Exists("backup"));
-  EXPECT_EQ(files.Remove("backup"), kFileNotFound);
+  EXPECT_EQ(files.RemoveDirectory("backup"), kFileNotFound);
 }
 
 }  // namespace
