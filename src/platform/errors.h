@@ -81,10 +81,10 @@ inline RunTimeError FileError(int code, std::string_view operation, std::string_
   std::string action;
   if (note.code == code && !note.action.empty()) {
     action = std::move(note.action);
-  } else if (!operation.empty()) {
+  } else {
     action.append(operation).append(" ").append(name);
   }
-  if (note.code == code && !note.words.empty() && !action.empty()) action += ": " + note.words;
+  if (note.code == code && !note.words.empty()) action += ": " + note.words;
   return RunTimeError{code, std::move(action)};
 }
 
@@ -93,11 +93,6 @@ inline RunTimeError FileError(int code, std::string_view operation, std::string_
 // nothing more.
 inline void ThrowIfFailed(int code, std::string_view operation, std::string_view name) {
   if (code != kNoError) throw FileError(code, operation, name);
-}
-
-// As above, where the caller has nothing to add to the file system's note.
-inline void ThrowIfFailed(int code) {
-  if (code != kNoError) throw FileError(code, {}, {});
 }
 
 // The cause an EarlyStop carries for an open that failed with `code`: empty
