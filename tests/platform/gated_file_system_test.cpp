@@ -18,12 +18,13 @@ using testing::MemoryFileSystem;
 using testing::OpType;
 using Bytes = std::vector<std::uint8_t>;
 
-// A gated file system over a journalled memory disk holding "F" (4 bytes),
-// with a gate that counts its calls and returns `answer`, and "F" open
-// through it.
+// A gated file system over a journalled memory disk holding "F" (4 bytes)
+// and the folder "D", with a gate that counts its calls and returns `answer`,
+// and "F" open through it.
 struct GatedDisk {
   GatedDisk() {
     memory.Load({{"F", Bytes{1, 2, 3, 4}}});
+    memory.CreateDirectory("D");
     EXPECT_EQ(gated.OpenForUpdate("F", &file), kNoError);
   }
 
@@ -71,6 +72,8 @@ const Change kChanges[] = {
      [](GatedFileSystem& fs, File&) { return fs.RenameNoReplace("F", "G"); }},
     {"new folder", OpType::kCreateDirectory,
      [](GatedFileSystem& fs, File&) { return fs.CreateDirectory("E"); }},
+    {"folder removal", OpType::kRemoveDirectory,
+     [](GatedFileSystem& fs, File&) { return fs.RemoveDirectory("D"); }},
     {"attributes", OpType::kSetAttributes,
      [](GatedFileSystem& fs, File&) { return fs.SetAttributes("F", FileAttributes{}, false); }},
 };
