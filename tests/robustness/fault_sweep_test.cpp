@@ -341,11 +341,11 @@ enum Check { kFired, kEnd, kPresent, kReplaced, kRecords, kLeftover, kBackup, kR
 const char* const kCheckNames[kCheckCount] = {"fired",   "end",      "present", "replaced",
                                               "records", "leftover", "backup",  "rerun"};
 
-// A backup is written under its own name today and stays when its writing
-// fails, and a lookup that says a guarded file is not there skips its
-// backup. Until a backup is whole or not there, this check is counted and
-// printed but does not fail the sweep.
-constexpr bool kBackupCheckEnforced = false;
+// A lookup that says a guarded file is not there still skips its backup,
+// even when the file is open for the change the backup guards. Until it does
+// not, the backup check of that kind is counted and printed but does not
+// fail the sweep.
+bool BackupCheckEnforced(const FailureKind& kind) { return !kind.not_there; }
 
 // Which file each data file is, by the name it is found under.
 using Identities = std::map<std::string, std::optional<FileIdentity>>;
@@ -412,7 +412,7 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
   void Fail(Check check, const FailureKind& kind, const Operation& op, std::size_t index,
             const std::string& detail) {
     ++tallies_[kind.name].failures[check];
-    const bool enforced = check != kBackup || kBackupCheckEnforced;
+    const bool enforced = check != kBackup || BackupCheckEnforced(kind);
     if (enforced) ++total_failures_;
     std::vector<std::string>& examples = enforced ? examples_ : pending_;
     if (examples.size() < (enforced ? 12u : 3u)) {

@@ -258,12 +258,6 @@ std::size_t FingerprintOf(const DiskImage& image) {
   return hash;
 }
 
-// Backups are not yet whole and on disk before the file they guard changes:
-// a backup is written under its own name, and neither it nor its folders are
-// flushed. Until they are, this rule is counted and printed but does not
-// fail the test.
-constexpr bool kBackupRuleEnforced = false;
-
 enum Rule { kLost, kShorter, kTorn, kUnbacked, kUnrecovered, kRuleCount };
 const char* const kRuleNames[kRuleCount] = {"lost", "shorter", "torn", "without whole backup",
                                             "unrecovered"};
@@ -428,11 +422,9 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
 
   void Break(Rule rule, const std::string& where, const std::string& detail) {
     ++broken_[rule];
-    const bool enforced = rule != kUnbacked || kBackupRuleEnforced;
-    if (enforced) ++total_broken_;
-    std::vector<std::string>& examples = enforced ? examples_ : pending_;
-    if (examples.size() < (enforced ? 12u : 3u)) {
-      examples.push_back(std::string(kRuleNames[rule]) + " " + where + ": " + detail);
+    ++total_broken_;
+    if (examples_.size() < 12) {
+      examples_.push_back(std::string(kRuleNames[rule]) + " " + where + ": " + detail);
     }
   }
 
@@ -445,9 +437,6 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
       std::printf(", %s %d", kRuleNames[rule], broken_[rule]);
     }
     std::printf("; %d distinct states hold a leftover temporary file\n", leftovers_);
-    for (const std::string& example : pending_) {
-      std::printf("  not enforced yet: %s\n", example.c_str());
-    }
     std::fflush(stdout);
   }
 
@@ -465,7 +454,6 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
   int broken_[kRuleCount] = {};
   int total_broken_ = 0;
   std::vector<std::string> examples_;
-  std::vector<std::string> pending_;  // those of the rules not enforced yet
 };
 
 TEST_P(PowerCuts, EveryCutLeavesWholeFilesAndARerunFinishesTheJob) {
