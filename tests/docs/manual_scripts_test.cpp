@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -267,9 +269,23 @@ TEST_F(NightlyScript, TellsTheToolsStopsAndErrorsApart) {
   }
 }
 
-TEST(RestoreScript, PutsBackTheFilesOfTheBackupFolder) {
+TEST(RestoreScript, PutsBackTheFilesOfTheBackupFolderWithTheirModeAndTime) {
   GameDir game;
   MakeUniverse(game, 5);
+  // As a board has them: the group may write, and yesterday's time; and,
+  // where the test may give files away, the game's own user.
+  const auto kYesterday = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  const bool gives_owner = ::geteuid() == 0;
+  constexpr uid_t kGameUser = 4321;
+  constexpr gid_t kGameGroup = 4322;
+  for (const DataFileSpec* layout : kDataFiles) {
+    std::string path = game.PathOf(layout->name);
+    fs::permissions(path, fs::perms(0664));
+    fs::last_write_time(path, kYesterday);
+    if (gives_owner) {
+      ASSERT_EQ(::chown(path.c_str(), kGameUser, kGameGroup), 0);
+    }
+  }
   auto before = DataFiles(game);
   ASSERT_EQ(RunTool(game, {"-K", "-A"}).exit_code, 0);
   ASSERT_NE(DataFiles(game), before);
@@ -284,6 +300,17 @@ TEST(RestoreScript, PutsBackTheFilesOfTheBackupFolder) {
   ProcessResult run = RunAsCron(script, game);
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(DataFiles(game), before);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_EQ(fs::status(game.PathOf(name)).permissions(), fs::perms(0664)) << name;
+    EXPECT_EQ(fs::last_write_time(game.PathOf(name)), kYesterday) << name;
+    struct stat restored {};
+    ASSERT_EQ(::stat(game.PathOf(name).c_str(), &restored), 0);
+    if (gives_owner) {
+      EXPECT_EQ(restored.st_uid, kGameUser) << name;
+      EXPECT_EQ(restored.st_gid, kGameGroup) << name;
+    }
+  }
+  if (!gives_owner) std::cout << "[ SKIPPED  ] the owner: not run as root\n";
 }
 
 TEST(TraderFileScript, MakesAShortXenosFileAnewAndBlank) {
