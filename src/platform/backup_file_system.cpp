@@ -232,8 +232,7 @@ int BackupFileSystem::WriteBackup(const std::string& name) {
   ++whole_in_folder_;
   if (int error = SyncFolders()) return error;
   backed_up_.insert(name);
-  report_(ShownPath(path));
-  return kNoError;
+  return report_(ShownPath(path));
 }
 
 int BackupFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {

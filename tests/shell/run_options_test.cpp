@@ -156,6 +156,37 @@ TEST(KeepBackups, CopiesEachChangedFileBeforeItsFirstChange) {
   EXPECT_FALSE(dir.Exists(folder + "-2/VASHTARI.DAT"));
 }
 
+TEST(KeepBackups, TheBackupsLineIsInTheLogBeforeTheChangeItGuards) {
+  // A sound game with one amount below 0, so that the first change is the
+  // money check's, after the log is open.
+  GameDir dir;
+  WriteDamagedGame(dir);
+  ToolRun repair(dir);
+  ASSERT_EQ(repair.Run({"-A"}), 0);
+  Bytes main = dir.ReadFile("KVDATA.DAT");
+  main[10 * 126 + 120] = 0x81;
+  main[10 * 126 + 125] = 0x80;  // -1
+  dir.WriteFile("KVDATA.DAT", main);
+  ToolRun run(dir);
+  ASSERT_EQ(run.Run({"-K", "-E", "-Orun.log"}), 0);
+  const std::vector<testing::Operation>& journal = run.files().journal();
+  auto first = [&](OpType type, const std::string& name, std::size_t from) {
+    for (std::size_t i = from; i < journal.size(); ++i) {
+      if (journal[i].type == type && journal[i].name == name) return i;
+    }
+    return journal.size();
+  };
+  const std::string backup = std::string(kBackupRoot) + "/20240307-091502/KVDATA.DAT";
+  std::size_t named = first(OpType::kRenameNoReplace, backup + kPartialBackupEnding, 0);
+  std::size_t logged = first(OpType::kWrite, "run.log", named);
+  std::size_t changed = first(OpType::kWrite, "KVDATA.DAT", 0);
+  ASSERT_LT(named, journal.size());
+  EXPECT_LT(logged, changed);
+  Bytes log = dir.ReadFile("run.log");
+  EXPECT_NE(std::string(log.begin(), log.end()).find("Backup written: " + ShownPath(backup)),
+            std::string::npos);
+}
+
 TEST(KeepBackups, AFileTheRunDoesNotChangeGetsNoBackup) {
   GameDir dir;
   WriteDamagedGame(dir);
