@@ -253,8 +253,21 @@ int BackupFileSystem::Remove(const std::string& name) {
 
 int BackupFileSystem::Rename(const std::string& from, const std::string& to) {
   if (int error = BackUp(to)) return error;
+  if (int error = BackUpLinksTo(to)) return error;
   if (int error = BackUp(from)) return error;
   return base_.Rename(from, to);
+}
+
+int BackupFileSystem::BackUpLinksTo(const std::string& target) {
+  for (const std::string& guarded : guarded_) {
+    Lookup found = base_.Find(guarded);
+    if (found.result == Lookup::Result::kCouldNotTell) return found.error;
+    if (!found.found() || found.name == target) continue;
+    std::string leads_to;
+    if (base_.ResolveLink(found.name, &leads_to) != kNoError || leads_to != target) continue;
+    if (int error = BackUp(found.name)) return error;
+  }
+  return kNoError;
 }
 
 int BackupFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {

@@ -86,6 +86,9 @@ class BackupFileSystem : public FileSystem {
 
  private:
   bool IsGuarded(const std::string& name) const;
+  // Backs up each guarded file that is a symbolic link to `target`: such a
+  // file is replaced where it points (the trim), not under its own name.
+  int BackUpLinksTo(const std::string& target);
   int WriteBackup(const std::string& name);
   // Copies `name` to `to`, flushed and closed, with `attributes`.
   int CopyFile(const std::string& name, const std::string& to,

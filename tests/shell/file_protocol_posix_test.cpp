@@ -169,6 +169,26 @@ TEST(FileProtocolPosix, ADataFileThatIsASymbolicLinkIsTrimmedWhereItPoints) {
   }
 }
 
+TEST(FileProtocolPosix, ASymbolicLinkToADataFileIsBackedUpBeforeItsTargetIsTrimmed) {
+  GameDir dir;
+  WriteSettledGame(dir);
+  fs::create_directory(dir.PathOf("store"));
+  fs::rename(dir.PathOf(kMainFile.name), dir.PathOf("store/KVDATA.DAT"));
+  fs::create_symlink("store/KVDATA.DAT", dir.PathOf(kMainFile.name));
+  Grown main_file = Grow(dir, "store/KVDATA.DAT", kMainFile);
+  ToolRun run(dir);
+  EXPECT_EQ(run.Run({"-K", "-B"}), 0);
+  EXPECT_EQ(dir.ReadFile("store/KVDATA.DAT"), main_file.trimmed);
+  std::vector<std::string> backups;
+  for (const fs::directory_entry& entry :
+       fs::recursive_directory_iterator(dir.PathOf("kvmedic-backup"))) {
+    if (entry.is_regular_file()) backups.push_back(entry.path().string());
+  }
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(fs::path(backups[0]).filename(), kMainFile.name);
+  EXPECT_EQ(dir.ReadFile(backups[0].substr(dir.path().size() + 1)), main_file.grown);
+}
+
 // The owner, group and mode a file ends with: those of the file it replaces
 // (the trim), or of KVDATA.DAT (a trader file made where none was). As root
 // the owner is given too; another runner cannot give it, and keeps going.
