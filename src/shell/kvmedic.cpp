@@ -49,12 +49,16 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   Log log(screen, log_files);
 
   std::optional<ReportOnlyFileSystem> report_only;
+  // The line that names a backup is logged after the gate in front of the
+  // game's files has let the change through; a second gate, beneath the
+  // backups, writes it before the change reaches the file.
+  GatedFileSystem backups_gated(system_files, [&log] { return log.WriteWaiting(); });
   std::optional<BackupFileSystem> backup;
   FileSystem* game_files = &system_files;
   if (options.report_only) {
     game_files = &report_only.emplace(system_files);
   } else if (options.keep_backups) {
-    game_files = &backup.emplace(system_files, platform.clock, DataFileNames(),
+    game_files = &backup.emplace(backups_gated, platform.clock, DataFileNames(),
                                  [&log](const std::string& path) {
                                    // In the log before the change it guards.
                                    log.LogLine("Backup written: " + path);

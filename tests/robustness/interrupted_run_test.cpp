@@ -14,6 +14,8 @@
 // on, are the ones that must be in the log once that operation's change is on
 // disk. A record changed on disk needs the lines of the first write to it; a
 // data file trimmed or made needs those of the first rename onto its name.
+// The in-process run checks the same at every change of a game file: the
+// log file holds every line shown before it.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -67,19 +69,13 @@ struct KilledRun {
   const char* name;
   std::vector<std::string> arguments;
   FileMap (*universe)();
-  // Under -K the line that names a backup is logged after the gate that
-  // writes the log ahead of a change has let the change through, so it may
-  // be missing from the log of a run killed just after the change. Until it
-  // is not, the log check of that run is counted and printed but does not
-  // fail the test.
-  bool log_check_enforced = true;
 };
 
 void PrintTo(const KilledRun& run, std::ostream* out) { *out << run.name; }
 
 const KilledRun kKilledRuns[] = {
     {"A", {"-A", std::string("-O") + kLogName}, DamagedUniverse},
-    {"KA", {"-K", "-A", std::string("-O") + kLogName}, DamagedUniverse, false},
+    {"KA", {"-K", "-A", std::string("-O") + kLogName}, DamagedUniverse},
     {"ACreatingBothTraderFiles", {"-A", std::string("-O") + kLogName}, BothTraderFilesMissing},
 };
 
@@ -145,6 +141,10 @@ struct LogDemands {
   std::map<std::string, std::size_t> renamed_onto;
   std::vector<std::string> log_lines;  // the whole log of the run
   DataFiles left;                      // the data files the run leaves
+  // The changes of a game file (a data file, its temporary copy, a backup)
+  // made in-process while a report line logged before them was not yet in
+  // the log file.
+  std::vector<std::string> ahead_of_the_log;
 };
 
 std::size_t CountReportLines(const std::string& text, std::size_t* scanned, std::size_t count) {
@@ -190,6 +190,18 @@ LogDemands DemandsOf(const KilledRun& run, const FileMap& universe) {
     }
     if (type.rfind("rename", 0) == 0 && data_file(op.to) != nullptr) {
       demands.renamed_onto.emplace(op.to, needed);
+    }
+    const bool changes = type == "write" || type == "truncate" || type == "create" ||
+                         type == "remove" || type.rfind("rename", 0) == 0;
+    if (changes && (IsGameFilePath(op.name) || IsGameFilePath(op.to))) {
+      const Bytes* log = disk.ContentOf(kLogName);
+      bool torn = false;
+      const std::size_t lines = log == nullptr ? 0 : WholeLines(*log, &torn).size();
+      if (lines < kLogHeaderLines + needed) {
+        demands.ahead_of_the_log.push_back(std::string(type) + " of " + op.name + " with " +
+                                           std::to_string(lines) + " lines in the log, " +
+                                           std::to_string(kLogHeaderLines + needed) + " due");
+      }
     }
   });
   Platform platform{disk, console, clock};
@@ -293,6 +305,8 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
   }
   const LogDemands demands = DemandsOf(run, universe);
   ASSERT_TRUE(demands.left == repaired) << "the in-process run repairs otherwise than the tool";
+  // In-process, at every change of a game file, not only where a kill lands.
+  EXPECT_EQ(demands.ahead_of_the_log, std::vector<std::string>{});
 
   constexpr int kRuns = 100;
   constexpr std::uint32_t kSeed = 20240307;
@@ -359,12 +373,7 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
               kRuns, kSeed, killed, midway, lost, unlogged, unfinished);
   std::fflush(stdout);
   EXPECT_EQ(lost, 0) << ::testing::PrintToString(examples);
-  if (run.log_check_enforced) {
-    EXPECT_EQ(unlogged, 0) << ::testing::PrintToString(examples);
-  } else if (unlogged > 0) {
-    std::printf("  the log check is not enforced yet for this run: %s\n",
-                ::testing::PrintToString(examples).c_str());
-  }
+  EXPECT_EQ(unlogged, 0) << ::testing::PrintToString(examples);
   EXPECT_EQ(unfinished, 0) << ::testing::PrintToString(examples);
 }
 
