@@ -1,13 +1,24 @@
 #include "platform/posix/colour_reset.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "database/calendar.h"
+#include "platform/posix/system_clock.h"
 #include "platform/stream_console.h"
+#include "sample/universe.h"
+#include "support/game_dir.h"
+#include "support/process_run.h"
 
 namespace kv {
 namespace {
@@ -84,6 +95,67 @@ TEST(ResetColoursOnSignals, LeavesASignalThatWasIgnoredIgnored) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// The tool itself, on a terminal, stopped by Ctrl-C part way through a run:
+// nobody reads the terminal until the signal is sent, so the tool is still
+// writing its report lines then, held by the full terminal.
+TEST(ResetColoursOnSignals, ACtrlCOnTheRunningToolLeavesTheTerminalsOwnColours) {
+  testing::GameDir dir;
+  SystemClock clock;
+  sample::Universe universe =
+      sample::MakeSoundUniverse(3, DayNumberOf(GameDateText(clock.Now())));
+  sample::DamageOptions damage;
+  damage.seed = 3;
+  damage.percent = 100;  // some thousands of report lines
+  sample::Damage(universe, damage);
+  ASSERT_TRUE(sample::WriteUniverse(universe, dir.path()));
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const std::string tool = testing::ToolBinary();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    int slave = ::open(terminal.c_str(), O_RDWR);
+    if (slave < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    for (int fd : {0, 1, 2}) ::dup2(slave, fd);
+    ::close(master);
+    ::setenv("TERM", "xterm", 1);
+    ::execl(tool.c_str(), tool.c_str(), "-A", "-A", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Once the first bytes are there, the terminal fills in a moment.
+  pollfd ready = {master, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO: the tool has ended and the terminal hung up
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal: " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  ASSERT_NE(out.find("LOG-> "), std::string::npos);
+  // The terminal's own colours come last.
+  const std::string reset = "\x1b[0m";
+  ASSERT_GE(out.size(), reset.size());
+  EXPECT_EQ(out.substr(out.size() - reset.size()), reset);
 }
 
 }  // namespace
