@@ -12,13 +12,6 @@ namespace kv {
 
 namespace {
 
-// What ends a folder in a name; Windows takes both.
-#ifdef _WIN32
-constexpr const char* kFolderSeparators = "/\\";
-#else
-constexpr const char* kFolderSeparators = "/";
-#endif
-
 // A guarded file: backed up before the first write that changes its bytes.
 class BackupFile : public File {
  public:
@@ -72,20 +65,6 @@ class BackupFile : public File {
   int backup_error_ = kNoError;
 };
 
-// The last part of `name`: the name the file's backup gets.
-std::string LastPart(const std::string& name) {
-  std::size_t slash = name.find_last_of(kFolderSeparators);
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-// The backup's name in lower case, which tells two names of one data file
-// (a link and its target) as one.
-std::string KeyOf(const std::string& name) {
-  std::string key = LastPart(name);
-  std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
-  return key;
-}
-
 // Copies `source` into the empty `copy` one block at a time, so that a file
 // of any size costs one block of memory and no call larger than a block.
 int CopyBlocks(File& source, File& copy, std::size_t block_size) {
@@ -122,7 +101,7 @@ BackupFileSystem::BackupFileSystem(FileSystem& base, Clock& clock,
 
 bool BackupFileSystem::IsGuarded(const std::string& name) const {
   return std::any_of(guarded_.begin(), guarded_.end(),
-                     [&](const std::string& g) { return EqualIgnoringCase(g, LastPart(name)); });
+                     [&](const std::string& g) { return EqualIgnoringCase(g, name); });
 }
 
 int BackupFileSystem::MakeFolder() {
@@ -203,9 +182,8 @@ int BackupFileSystem::SyncFolders() {
 int BackupFileSystem::BackUp(const std::string& name) {
   // A file whose backup could not be written stays unchanged for the rest of
   // the run, even when a caller tries the change again.
-  const std::string key = KeyOf(name);
-  if (auto failed = failed_.find(key); failed != failed_.end()) return failed->second;
-  if (!IsGuarded(name) || backed_up_.count(key) != 0) return kNoError;
+  if (auto failed = failed_.find(name); failed != failed_.end()) return failed->second;
+  if (!IsGuarded(name) || backed_up_.count(name) != 0) return kNoError;
   Lookup there = base_.Find(name);
   int error = there.result == Lookup::Result::kCouldNotTell ? there.error : kNoError;
   if (error == kNoError) {
@@ -213,7 +191,7 @@ int BackupFileSystem::BackUp(const std::string& name) {
     if (!there.found() || there.name != name) return kNoError;
     error = WriteBackup(name);
   }
-  if (error != kNoError) failed_[key] = error;
+  if (error != kNoError) failed_[name] = error;
   return error;
 }
 
@@ -223,7 +201,7 @@ int BackupFileSystem::WriteBackup(const std::string& name) {
   FileAttributes attributes;
   if (int error = base_.Attributes(name, &attributes)) return error;
   if (int error = MakeFolder()) return error;
-  const std::string path = folder_ + "/" + LastPart(name);
+  const std::string path = folder_ + "/" + name;
   const std::string partial = path + kPartialBackupEnding;
 
   // Whatever stands under the temporary name is removed, never written
@@ -253,14 +231,14 @@ int BackupFileSystem::WriteBackup(const std::string& name) {
   // a good copy, but the file it guards stays as it is.
   ++whole_in_folder_;
   if (int error = SyncFolders()) return error;
-  backed_up_.insert(KeyOf(name));
+  backed_up_.insert(name);
   return report_(ShownPath(path));
 }
 
 int BackupFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
   std::unique_ptr<File> base;
   if (int error = base_.OpenForUpdate(name, &base)) return error;
-  if (IsGuarded(name) && backed_up_.count(KeyOf(name)) == 0) {
+  if (IsGuarded(name) && backed_up_.count(name) == 0) {
     *file = std::make_unique<BackupFile>(std::move(base), name, *this);
   } else {
     *file = std::move(base);

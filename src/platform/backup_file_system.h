@@ -43,9 +43,7 @@ class BackupFileSystem : public FileSystem {
   // backup takes, whatever the size of the file.
   static constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
-  // `guarded` are the names of the files to back up, matched ignoring case
-  // with the last part of a name (a data file that is a link is changed
-  // where it points, as "data/KVDATA.DAT"; its backup is "KVDATA.DAT");
+  // `guarded` are the names of the files to back up, matched ignoring case;
   // `report` is told the path of every backup written, as the operator types
   // it on this system.
   BackupFileSystem(FileSystem& base, Clock& clock, std::vector<std::string> guarded,
@@ -83,9 +81,7 @@ class BackupFileSystem : public FileSystem {
   std::string LastErrorText() override { return base_.LastErrorText(); }
 
   // Backs up `name` unless it is not guarded, is not there under that name,
-  // or has been backed up already (under this name or another that ends as
-  // it does, such as a link and its target); returns the error of writing
-  // the backup.
+  // or has been backed up already; returns the error of writing the backup.
   int BackUp(const std::string& name);
 
  private:
@@ -113,7 +109,6 @@ class BackupFileSystem : public FileSystem {
   std::string folder_;       // "" until made
   bool made_root_ = false;   // this run made kvmedic-backup
   int whole_in_folder_ = 0;  // whole backups in folder_
-  // By the backup's name in lower case.
   std::set<std::string> backed_up_;
   std::map<std::string, int> failed_;  // the error of each backup that failed
 };

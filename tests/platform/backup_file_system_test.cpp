@@ -175,23 +175,6 @@ TEST_F(Backups, BackupIsOnDiskUnderItsNameBeforeTheFirstChange) {
   EXPECT_EQ(reported_.size(), 2u);
 }
 
-TEST_F(Backups, ADataFileChangedWhereALinkPointsIsBackedUpOnceUnderItsName) {
-  // KVDATA.DAT stands for a link to data/KVDATA.DAT, which a trim replaces.
-  Bytes target = Pattern(500);
-  ASSERT_EQ(memory_.CreateDirectory("data"), 0);
-  std::unique_ptr<File> file;
-  ASSERT_EQ(memory_.CreateNew("data/KVDATA.DAT", &file), 0);
-  ASSERT_EQ(file->WriteAt(0, target), 0);
-  ASSERT_EQ(memory_.CreateNew("data/KVDATA.NEW", &file), 0);
-  ASSERT_EQ(backups().Rename("data/KVDATA.NEW", "data/KVDATA.DAT"), 0);
-  EXPECT_EQ(*memory_.BytesOf(kBackup), target);
-  EXPECT_EQ(reported_, std::vector<std::string>{ShownPath(kBackup)});
-  // The file is backed up: a change through the link's name is no second.
-  ASSERT_EQ(ChangeFirstByte("KVDATA.DAT"), 0);
-  EXPECT_EQ(faulty_.CountOf(OpType::kCreateNew, kPartial), 1);
-  EXPECT_EQ(reported_.size(), 1u);
-}
-
 TEST_F(Backups, AWriteOfTheSameBytesIsNoChangeAndGetsNoBackup) {
   std::unique_ptr<File> file;
   ASSERT_EQ(backups().OpenForUpdate("KVDATA.DAT", &file), 0);
