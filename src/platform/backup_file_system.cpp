@@ -232,7 +232,8 @@ int BackupFileSystem::WriteBackup(const std::string& name) {
   ++whole_in_folder_;
   if (int error = SyncFolders()) return error;
   backed_up_.insert(name);
-  return report_(ShownPath(path));
+  report_(ShownPath(path));
+  return kNoError;
 }
 
 int BackupFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {

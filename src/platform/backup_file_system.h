@@ -10,8 +10,7 @@
 //   3. put under the original's name with a rename that never replaces,
 //   4. its folder and the folders above it, up to the game's directory, are
 //      flushed;
-// only then is it reported (and the report logged) and may the file it
-// guards change. A copy that
+// only then is it reported and may the file it guards change. A copy that
 // fails on the way is removed, and so is a backup folder it leaves without a
 // whole copy, so that the newest backup folder is always one to restore
 // from. A file whose copy failed is not changed for the rest of the run.
@@ -34,10 +33,7 @@ namespace kv {
 
 class BackupFileSystem : public FileSystem {
  public:
-  // Reports a backup written, before the change it guards; returns the
-  // error that keeps the change from being made (the log's, which runs ahead
-  // of the data), or kNoError.
-  using Reporter = std::function<int(const std::string& shown_path)>;
+  using Reporter = std::function<void(const std::string& shown_path)>;
 
   // The size of the blocks a copy is read and written in: the memory a
   // backup takes, whatever the size of the file.

@@ -60,9 +60,7 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   } else if (options.keep_backups) {
     game_files = &backup.emplace(backups_gated, platform.clock, DataFileNames(),
                                  [&log](const std::string& path) {
-                                   // In the log before the change it guards.
                                    log.LogLine("Backup written: " + path);
-                                   return log.WriteWaiting();
                                  });
   }
 

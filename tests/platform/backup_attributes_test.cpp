@@ -52,7 +52,7 @@ class BackupAttributes : public ::testing::Test {
   void BackUp() {
     TightUmask umask;
     PosixFileSystem files(dir_.path());
-    BackupFileSystem backups(files, clock_, {"KVDATA.DAT"}, [](const std::string&) { return 0; }, 1024);
+    BackupFileSystem backups(files, clock_, {"KVDATA.DAT"}, [](const std::string&) {}, 1024);
     ASSERT_EQ(backups.BackUp("KVDATA.DAT"), 0);
     EXPECT_EQ(dir_.ReadFile(kFolder + "/KVDATA.DAT"), Bytes(5000, 3));
   }

@@ -62,11 +62,7 @@ class Backups : public ::testing::Test {
     if (!backups_) {
       backups_ = std::make_unique<BackupFileSystem>(
           faulty_, clock_, std::vector<std::string>{"KVDATA.DAT", "VESSELS.DAT"},
-          [this](const std::string& path) {
-            reported_.push_back(path);
-            return report_error_;
-          },
-          kBlock);
+          [this](const std::string& path) { reported_.push_back(path); }, kBlock);
     }
     return *backups_;
   }
@@ -93,7 +89,6 @@ class Backups : public ::testing::Test {
   FaultyFileSystem faulty_{memory_};
   FixedClock clock_;
   std::vector<std::string> reported_;
-  int report_error_ = kNoError;  // what the report answers
   std::unique_ptr<BackupFileSystem> backups_;
 };
 
@@ -109,11 +104,7 @@ TEST_F(Backups, CopyIsWholeAndMadeInBlocksNoLargerThanTheBlock) {
     FaultyFileSystem faulty(memory);
     std::vector<std::string> reported;
     BackupFileSystem backups(faulty, clock_, {"KVDATA.DAT"},
-                             [&](const std::string& path) {
-                               reported.push_back(path);
-                               return 0;
-                             },
-                             kBlock);
+                             [&](const std::string& path) { reported.push_back(path); }, kBlock);
     ASSERT_EQ(backups.BackUp("KVDATA.DAT"), 0);
     ASSERT_NE(memory.BytesOf(kBackup), nullptr);
     EXPECT_EQ(*memory.BytesOf(kBackup), Pattern(c.size));
@@ -211,7 +202,7 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndTheFileIsNeverWritten) {
     SCOPED_TRACE(c.what);
     MemoryFileSystem memory(original_);
     FaultyFileSystem faulty(memory);
-    BackupFileSystem backups(faulty, clock_, {"KVDATA.DAT"}, [](const std::string&) { return 0; }, kBlock);
+    BackupFileSystem backups(faulty, clock_, {"KVDATA.DAT"}, [](const std::string&) {}, kBlock);
     faulty.SetFault(c.fault);
     std::unique_ptr<File> file;
     ASSERT_EQ(backups.OpenForUpdate("KVDATA.DAT", &file), 0);
@@ -233,14 +224,6 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndTheFileIsNeverWritten) {
       EXPECT_EQ(*memory.BytesOf(kBackup), original_["KVDATA.DAT"]);
     }
   }
-}
-
-TEST_F(Backups, AReportThatCannotBeLoggedKeepsTheFileAsItIs) {
-  report_error_ = kWriteError;
-  EXPECT_EQ(ChangeFirstByte("KVDATA.DAT"), kWriteError);
-  EXPECT_EQ(reported_, std::vector<std::string>{ShownPath(kBackup)});
-  EXPECT_EQ(*memory_.BytesOf("KVDATA.DAT"), original_["KVDATA.DAT"]);
-  EXPECT_EQ(*memory_.BytesOf(kBackup), original_["KVDATA.DAT"]);  // whole all the same
 }
 
 TEST_F(Backups, AFailedSecondBackupKeepsTheFolderOfTheFirst) {
@@ -278,11 +261,7 @@ TEST_F(Backups, ARunInTheSameSecondTakesTheNextFreeSuffix) {
     }
     std::vector<std::string> reported;
     BackupFileSystem backups(memory, clock_, {"KVDATA.DAT"},
-                             [&](const std::string& path) {
-                               reported.push_back(path);
-                               return 0;
-                             },
-                             kBlock);
+                             [&](const std::string& path) { reported.push_back(path); }, kBlock);
     ASSERT_EQ(backups.BackUp("KVDATA.DAT"), 0);
     ASSERT_NE(memory.BytesOf(c.folder + "/KVDATA.DAT"), nullptr);
     EXPECT_EQ(reported, std::vector<std::string>{ShownPath(c.folder + "/KVDATA.DAT")});
@@ -312,7 +291,7 @@ class RacingFileSystem : public MemoryFileSystem {
 
 TEST_F(Backups, ANameTakenMeanwhileIsLeftAsItIsAndTheRunEndsWithFive) {
   RacingFileSystem memory(original_);
-  BackupFileSystem backups(memory, clock_, {"KVDATA.DAT"}, [](const std::string&) { return 0; }, kBlock);
+  BackupFileSystem backups(memory, clock_, {"KVDATA.DAT"}, [](const std::string&) {}, kBlock);
   EXPECT_EQ(backups.BackUp("KVDATA.DAT"), kAccessDenied);
   EXPECT_EQ(*memory.BytesOf(kBackup), Bytes{9});
   EXPECT_EQ(memory.BytesOf(kPartial), nullptr);
