@@ -49,17 +49,7 @@ tar -C "$root" -xf "$cache"
 chmod 0755 "$root"  # a system's root folder, not mktemp's private one
 in_bare() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
 
-failures=0
-check() { # description command...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok   $description"
-  else
-    echo "FAIL $description" >&2
-    failures=$((failures + 1))
-  fi
-}
+source scripts/checks.sh
 
 echo "== dpkg -i $(basename "$deb") in a bare Debian"
 cp "$deb" "$root/tmp/"
@@ -96,8 +86,4 @@ check "dpkg -r removes it and every file it brought" \
            [ ! -e '$root/usr/bin/kvmedic' ] && [ ! -e '$root/usr/share/doc/kvmedic' ] &&
            [ ! -e '$root/usr/share/man/man1/kvmedic.1.gz' ]"
 
-if [ "$failures" -gt 0 ]; then
-  echo "install_check: $failures checks failed" >&2
-  exit 1
-fi
-echo "install_check: every check passed"
+end_checks install_check

@@ -14,17 +14,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/linux/CMakeCache.tx
 deb=$out/kvmedic_${version}_amd64.deb
 zip=$out/kvmedic-$version-windows.zip
 
-failures=0
-check() { # description command...
-  local description=$1
-  shift
-  if "$@"; then
-    echo "ok   $description"
-  else
-    echo "FAIL $description" >&2
-    failures=$((failures + 1))
-  fi
-}
+source scripts/checks.sh
 same() { # expected actual: prints both when they differ
   [ "$1" = "$2" ] && return 0
   diff <(printf '%s\n' "$1") <(printf '%s\n' "$2") >&2 || true
@@ -127,8 +117,4 @@ check "kvmedic.exe and kvmedic32.exe of the zip mend damaged universes as the Li
 WINEPREFIX=$PWD/build-mingw/wine-prefix-win64 wineserver -k >/dev/null 2>&1 || true
 WINEPREFIX=$PWD/build-mingw32/wine-prefix-win32 wineserver -k >/dev/null 2>&1 || true
 
-if [ "$failures" -gt 0 ]; then
-  echo "release_tests: $failures checks failed" >&2
-  exit 1
-fi
-echo "release_tests: every check passed"
+end_checks release_tests
