@@ -281,18 +281,24 @@ int PowerCutFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>
   return kNoError;
 }
 
-int PowerCutFileSystem::Remove(const std::string& name) {
-  Begin("remove", name);
+int PowerCutFileSystem::RemoveName(const std::string& name, bool folder) {
   int error = kNoError;
   std::string last;
   Node* parent = ParentOf(name, &last, &error);
   if (parent == nullptr) return error;
   auto it = parent->names.find(last);
   if (it == parent->names.end()) return kFileNotFound;
-  if (it->second->folder) return kAccessDenied;  // no file: unlink refuses it
+  // unlink refuses a folder; rmdir a file, and a folder that holds names.
+  if (it->second->folder != folder) return folder ? kBadPath : kAccessDenied;
+  if (folder && !it->second->names.empty()) return kAccessDenied;
   parent->names.erase(it);
   Changed();
   return kNoError;
+}
+
+int PowerCutFileSystem::Remove(const std::string& name) {
+  Begin("remove", name);
+  return RemoveName(name, false);
 }
 
 int PowerCutFileSystem::MoveName(const std::string& from, const std::string& to,
@@ -341,17 +347,7 @@ int PowerCutFileSystem::SyncDirectory(const std::string& folder) {
 
 int PowerCutFileSystem::RemoveDirectory(const std::string& name) {
   Begin("remove folder", name);
-  int error = kNoError;
-  std::string last;
-  Node* parent = ParentOf(name, &last, &error);
-  if (parent == nullptr) return error;
-  auto it = parent->names.find(last);
-  if (it == parent->names.end()) return kFileNotFound;
-  if (!it->second->folder) return kBadPath;  // rmdir refuses a file
-  if (!it->second->names.empty()) return kAccessDenied;
-  parent->names.erase(it);
-  Changed();
-  return kNoError;
+  return RemoveName(name, true);
 }
 
 int PowerCutFileSystem::CreateDirectory(const std::string& name) {

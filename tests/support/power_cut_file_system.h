@@ -114,6 +114,8 @@ class PowerCutFileSystem : public FileSystem {
   Node* NodeOf(const std::string& name, int* error) const;
   // Makes a new file or folder under `name`, which must not be there.
   int AddName(const std::string& name, bool folder, std::shared_ptr<Node>* made);
+  // Removes the name of a file, or (`folder`) of an empty folder.
+  int RemoveName(const std::string& name, bool folder);
   int MoveName(const std::string& from, const std::string& to, bool may_replace);
   std::shared_ptr<Node> NewNode(bool folder);
 
