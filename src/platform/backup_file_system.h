@@ -85,10 +85,8 @@ class BackupFileSystem : public FileSystem {
   // Backs up each guarded file that is a symbolic link to `target`: such a
   // file is replaced where it points (the trim), not under its own name.
   int BackUpLinksTo(const std::string& target);
+  // Copies `name` into the run's folder and gives the copy its name there.
   int WriteBackup(const std::string& name);
-  // Copies `name` to `to`, flushed and closed, with `attributes`.
-  int CopyFile(const std::string& name, const std::string& to,
-               const FileAttributes& attributes);
   // Flushes the run's backup folder and those above it.
   int SyncFolders();
   // The run's backup folder, made on first use.
