@@ -184,20 +184,18 @@ int BackupFileSystem::BackUp(const std::string& name) {
   // the run, even when a caller tries the change again.
   if (auto failed = failed_.find(name); failed != failed_.end()) return failed->second;
   if (!IsGuarded(name) || backed_up_.count(name) != 0) return kNoError;
-  Lookup there = base_.Find(name);
-  int error = there.result == Lookup::Result::kCouldNotTell ? there.error : kNoError;
-  if (error == kNoError) {
-    // A name that is not there has nothing to lose.
-    if (!there.found() || there.name != name) return kNoError;
-    error = WriteBackup(name);
-  }
+  // The open that the copy reads from is what tells whether the name is
+  // there: only the system's own "no such file" means nothing to lose, and
+  // no lookup that could be wrong lets a change pass without its backup.
+  std::unique_ptr<File> source;
+  int error = base_.OpenForUpdate(name, &source);
+  if (error == kFileNotFound) return kNoError;
+  if (error == kNoError) error = WriteBackup(name, *source);
   if (error != kNoError) failed_[name] = error;
   return error;
 }
 
-int BackupFileSystem::WriteBackup(const std::string& name) {
-  std::unique_ptr<File> source;
-  if (int error = base_.OpenForUpdate(name, &source)) return error;
+int BackupFileSystem::WriteBackup(const std::string& name, File& source) {
   FileAttributes attributes;
   if (int error = base_.Attributes(name, &attributes)) return error;
   if (int error = MakeFolder()) return error;
@@ -215,7 +213,7 @@ int BackupFileSystem::WriteBackup(const std::string& name) {
     error = base_.CreateNew(partial, &copy);
     made = error == kNoError;
   }
-  if (error == kNoError) error = CopyBlocks(*source, *copy, copy_block_);
+  if (error == kNoError) error = CopyBlocks(source, *copy, copy_block_);
   if (error == kNoError) error = copy->Sync();
   if (error == kNoError) error = copy->Close();
   // The time last, as every write before it would change it.

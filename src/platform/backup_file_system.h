@@ -76,8 +76,8 @@ class BackupFileSystem : public FileSystem {
   int CheckChange(const std::string& name) override { return base_.CheckChange(name); }
   std::string LastErrorText() override { return base_.LastErrorText(); }
 
-  // Backs up `name` unless it is not guarded, is not there under that name,
-  // or has been backed up already; returns the error of writing the backup.
+  // Backs up `name` unless it is not guarded, is not there, or has been
+  // backed up already; returns the error of writing the backup.
   int BackUp(const std::string& name);
 
  private:
@@ -85,8 +85,9 @@ class BackupFileSystem : public FileSystem {
   // Backs up each guarded file that is a symbolic link to `target`: such a
   // file is replaced where it points (the trim), not under its own name.
   int BackUpLinksTo(const std::string& target);
-  // Copies `name` into the run's folder and gives the copy its name there.
-  int WriteBackup(const std::string& name);
+  // Copies `source`, open on `name`, into the run's folder and gives the
+  // copy its name there.
+  int WriteBackup(const std::string& name, File& source);
   // Flushes the run's backup folder and those above it.
   int SyncFolders();
   // The run's backup folder, made on first use.

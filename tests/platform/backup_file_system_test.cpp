@@ -166,6 +166,27 @@ TEST_F(Backups, BackupIsOnDiskUnderItsNameBeforeTheFirstChange) {
   EXPECT_EQ(reported_.size(), 2u);
 }
 
+TEST_F(Backups, AFileReplacedOrRemovedIsBackedUpFirstWhateverALookupSays) {
+  faulty_.HideAlways("KVDATA.DAT");  // every lookup answers "not there"
+  std::unique_ptr<File> file;
+  ASSERT_EQ(memory_.CreateNew("KVDATA.NEW", &file), 0);
+  ASSERT_EQ(backups().Rename("KVDATA.NEW", "KVDATA.DAT"), 0);
+  EXPECT_EQ(*memory_.BytesOf(kBackup), original_["KVDATA.DAT"]);
+  ASSERT_EQ(backups().Remove("VESSELS.DAT"), 0);
+  EXPECT_EQ(*memory_.BytesOf(kFolder + "/VESSELS.DAT"), original_["VESSELS.DAT"]);
+  EXPECT_EQ(reported_.size(), 2u);
+}
+
+TEST_F(Backups, ANameThatIsNotThereHasNothingToLose) {
+  ASSERT_EQ(memory_.Remove("VESSELS.DAT"), 0);
+  std::unique_ptr<File> file;
+  ASSERT_EQ(memory_.CreateNew("VSLDATA.NEW", &file), 0);
+  ASSERT_EQ(backups().Rename("VSLDATA.NEW", "VESSELS.DAT"), 0);
+  EXPECT_EQ(backups().Remove("KVDATA.NEW"), kFileNotFound);
+  EXPECT_TRUE(BackupNames(memory_).empty());
+  EXPECT_TRUE(reported_.empty());
+}
+
 TEST_F(Backups, AWriteOfTheSameBytesIsNoChangeAndGetsNoBackup) {
   std::unique_ptr<File> file;
   ASSERT_EQ(backups().OpenForUpdate("KVDATA.DAT", &file), 0);
@@ -183,7 +204,8 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndTheFileIsNeverWritten) {
     bool copy_kept;  // the copy was whole under its name when the failure came
   };
   const Case cases[] = {
-      {"lookup of the file", {OpType::kFind, 1, 100}, 100, false},
+      {"opening the original", {OpType::kOpenForUpdate, 2, 4}, 4, false},
+      {"looking up kvmedic-backup", {OpType::kFind, 1, 100}, 100, false},
       {"game directory's attributes", {OpType::kAttributes, 2, 5}, 5, false},
       {"making kvmedic-backup", {OpType::kCreateDirectory, 1, 5}, 5, false},
       {"making the run's folder", {OpType::kCreateDirectory, 2, 5}, 5, false},
