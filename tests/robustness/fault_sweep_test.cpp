@@ -341,12 +341,6 @@ enum Check { kFired, kEnd, kPresent, kReplaced, kRecords, kLeftover, kBackup, kR
 const char* const kCheckNames[kCheckCount] = {"fired",   "end",      "present", "replaced",
                                               "records", "leftover", "backup",  "rerun"};
 
-// A lookup that says a guarded file is not there still skips its backup,
-// even when the file is open for the change the backup guards. Until it does
-// not, the backup check of that kind is counted and printed but does not
-// fail the sweep.
-bool BackupCheckEnforced(const FailureKind& kind) { return !kind.not_there; }
-
 // Which file each data file is, by the name it is found under.
 using Identities = std::map<std::string, std::optional<FileIdentity>>;
 
@@ -412,14 +406,12 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
   void Fail(Check check, const FailureKind& kind, const Operation& op, std::size_t index,
             const std::string& detail) {
     ++tallies_[kind.name].failures[check];
-    const bool enforced = check != kBackup || BackupCheckEnforced(kind);
-    if (enforced) ++total_failures_;
-    std::vector<std::string>& examples = enforced ? examples_ : pending_;
-    if (examples.size() < (enforced ? 12u : 3u)) {
-      examples.push_back(std::string(kCheckNames[check]) + ": " + kind.name + " on " +
-                         OpTypeName(op.type) + " #" + std::to_string(index) + " of " +
-                         (op.name.empty() ? "the directory" : op.name) + " at " +
-                         std::to_string(op.offset) + ": " + detail);
+    ++total_failures_;
+    if (examples_.size() < 12) {
+      examples_.push_back(std::string(kCheckNames[check]) + ": " + kind.name + " on " +
+                          OpTypeName(op.type) + " #" + std::to_string(index) + " of " +
+                          (op.name.empty() ? "the directory" : op.name) + " at " +
+                          std::to_string(op.offset) + ": " + detail);
     }
   }
 
@@ -451,15 +443,11 @@ class FaultSweep : public ::testing::TestWithParam<SweepCase> {
       }
       std::printf("\n");
     }
-    for (const std::string& example : pending_) {
-      std::printf("  not enforced yet: %s\n", example.c_str());
-    }
     std::fflush(stdout);
   }
 
   std::map<std::string, Tally> tallies_;
   std::vector<std::string> examples_;
-  std::vector<std::string> pending_;  // those of the checks not enforced yet
   int total_failures_ = 0;
 };
 
