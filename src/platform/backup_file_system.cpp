@@ -66,16 +66,23 @@ class BackupFile : public File {
 };
 
 // Copies `source` into the empty `copy` one block at a time, so that a file
-// of any size costs one block of memory and no call larger than a block.
+// of any size costs one block of memory and no call larger than a block. The
+// copy is given its length first and a block of zeros is not written, so
+// that the copy of a sparse file stays sparse.
 int CopyBlocks(File& source, File& copy, std::size_t block_size) {
   std::uint64_t length = 0;
   if (int error = source.Length(&length)) return error;
+  if (length == 0) return kNoError;
+  if (int error = copy.Truncate(length)) return error;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(block_size, length)));
   for (std::uint64_t offset = 0; offset < length;) {
     auto size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - offset));
     std::span<std::uint8_t> piece(block.data(), size);
     if (int error = source.ReadAt(offset, piece)) return error;
-    if (int error = copy.WriteAt(offset, piece)) return error;
+    const bool zeros = std::all_of(piece.begin(), piece.end(), [](std::uint8_t b) { return b == 0; });
+    if (!zeros) {
+      if (int error = copy.WriteAt(offset, piece)) return error;
+    }
     offset += size;
   }
   return kNoError;

@@ -36,7 +36,7 @@ const std::string kPartial = kBackup + kPartialBackupEnding;
 // the wrong place shows.
 Bytes Pattern(std::size_t size) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251 + 1);
   return bytes;
 }
 
@@ -92,22 +92,28 @@ class Backups : public ::testing::Test {
   std::unique_ptr<BackupFileSystem> backups_;
 };
 
-TEST_F(Backups, CopyIsWholeAndMadeInBlocksNoLargerThanTheBlock) {
+TEST_F(Backups, CopyIsWholeAndMadeInBlocksNoLargerThanTheBlockWithNoneOfZeros) {
   struct Case {
     std::size_t size;
     int blocks;
+    int zero_blocks = 0;  // blocks of zeros, from the second on
   };
-  const Case cases[] = {{0, 0}, {1, 1}, {kBlock, 1}, {kBlock + 1, 2}, {3 * kBlock * 256 + 5, 769}};
+  const Case cases[] = {{0, 0},           {1, 1},           {kBlock, 1},
+                        {kBlock + 1, 2},  {3 * kBlock * 256 + 5, 769},
+                        {5 * kBlock, 5, 3}, {2 * kBlock + 3, 3, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    MemoryFileSystem memory(FileMap{{"KVDATA.DAT", Pattern(c.size)}});
+    Bytes original = Pattern(c.size);
+    const std::size_t zeros_end = std::min(c.size, (1 + c.zero_blocks) * kBlock);
+    if (c.zero_blocks > 0) std::fill(original.begin() + kBlock, original.begin() + zeros_end, 0);
+    MemoryFileSystem memory(FileMap{{"KVDATA.DAT", original}});
     FaultyFileSystem faulty(memory);
     std::vector<std::string> reported;
     BackupFileSystem backups(faulty, clock_, {"KVDATA.DAT"},
                              [&](const std::string& path) { reported.push_back(path); }, kBlock);
     ASSERT_EQ(backups.BackUp("KVDATA.DAT"), 0);
     ASSERT_NE(memory.BytesOf(kBackup), nullptr);
-    EXPECT_EQ(*memory.BytesOf(kBackup), Pattern(c.size));
+    EXPECT_EQ(*memory.BytesOf(kBackup), original);
     EXPECT_EQ(memory.BytesOf(kPartial), nullptr);
     EXPECT_EQ(reported, std::vector<std::string>{ShownPath(kBackup)});
     int reads = 0;
@@ -120,7 +126,7 @@ TEST_F(Backups, CopyIsWholeAndMadeInBlocksNoLargerThanTheBlock) {
       }
     }
     EXPECT_EQ(reads, c.blocks);
-    EXPECT_EQ(writes, c.blocks);
+    EXPECT_EQ(writes, c.blocks - c.zero_blocks);  // a block of zeros is left a hole
   }
 }
 
@@ -211,6 +217,7 @@ TEST_F(Backups, AFailedBackupLeavesNothingAndTheFileIsNeverWritten) {
       {"making the run's folder", {OpType::kCreateDirectory, 2, 5}, 5, false},
       {"the folder's owner and mode", {OpType::kSetAttributes, 2, 5}, 5, false},
       {"making the copy", {OpType::kCreateNew, 1, 5}, 5, false},
+      {"giving the copy its length", {OpType::kTruncate, 1, 101}, 101, false},
       {"reading the original", {OpType::kRead, 2, 100}, 100, false},
       {"disk full mid-copy", {OpType::kWrite, 2, 101, true, true}, 101, false},
       {"flushing the copy", {OpType::kSync, 1, 101}, 101, false},
