@@ -28,7 +28,9 @@ cmake --build "$built" -j "$jobs" --target kvmedic make_game >/dev/null
 cache=${TMPDIR:-/tmp}/kvmedic-bare-debian.tar
 if [ ! -f "$cache" ]; then
   echo "== making a bare Debian (debootstrap, once; kept in $cache)"
-  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+  # The mirror of either form of apt's sources, the deb822 one first.
+  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+           head -n 1 || true)
   [ -n "$mirror" ] ||
     mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
   suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
