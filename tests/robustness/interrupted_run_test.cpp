@@ -2,7 +2,8 @@
 // moment, a hundred times for each of its runs: -A, -K -A, and -A where both
 // trader files are missing, so that it makes them. Every data file that was
 // there must still be there with its size before or after the run, a file
-// the run makes must be there whole or not at all, and a rerun must leave
+// the run makes must be there whole or not at all, every record must be as
+// it was or as the run wrote it whole, and a rerun must leave
 // exactly what an uninterrupted run leaves. The moments are spread over the
 // length of an uninterrupted run; whether a kill lands early, late or after
 // the end, the same must hold, so nothing here depends on time.
@@ -25,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -132,6 +134,17 @@ std::vector<std::string> WholeLines(const Bytes& log, bool* torn) {
   return lines;
 }
 
+// A record of a data file as a run wrote it, or as it was: the file's name,
+// where the record starts and its bytes.
+std::string RecordVersion(const std::string& name, std::uint64_t start, std::uint64_t size,
+                          const Bytes& bytes) {
+  const std::uint64_t end = std::min<std::uint64_t>(bytes.size(), start + size);
+  std::string key = name + '\0' + std::to_string(start) + '\0';
+  key.append(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+             bytes.begin() + static_cast<std::ptrdiff_t>(end));
+  return key;
+}
+
 // What the log must hold once each change of the run is on disk, from the
 // run made in-process.
 struct LogDemands {
@@ -141,6 +154,9 @@ struct LogDemands {
   std::map<std::string, std::size_t> renamed_onto;
   std::vector<std::string> log_lines;  // the whole log of the run
   DataFiles left;                      // the data files the run leaves
+  // Every version of every record the run wrote whole, by data file name
+  // and the record's bytes and place.
+  std::set<std::string> record_versions;
   // The changes of a game file (a data file, its temporary copy, a backup)
   // made in-process while a report line logged before them was not yet in
   // the log file.
@@ -174,7 +190,24 @@ LogDemands DemandsOf(const KilledRun& run, const FileMap& universe) {
   std::size_t scanned = 0;
   std::size_t shown = 0;
   std::optional<std::size_t> shown_at_log_open;
+  std::optional<PendingOperation> last_write;
+  auto keep_written_records = [&] {
+    if (!last_write) return;
+    const PendingOperation write = *std::exchange(last_write, std::nullopt);
+    const Bytes* bytes = disk.ContentOf(write.name);
+    // Under the data file's name or its temporary copy's, which takes it.
+    for (const auto& [layout, name] : names) {
+      if (bytes == nullptr || (write.name != name && write.name != layout->temporary_name)) continue;
+      const std::uint64_t size = layout->record_size;
+      for (std::uint64_t start = (write.offset + size - 1) / size * size;
+           start + size <= write.offset + write.size; start += size) {
+        demands.record_versions.insert(RecordVersion(name, start, size, *bytes));
+      }
+    }
+  };
   disk.set_observer([&](const PendingOperation& op) {
+    keep_written_records();
+    if (std::string(op.type) == "write") last_write = op;
     shown = CountReportLines(console.text(), &scanned, shown);
     if (op.name == kLogName && !shown_at_log_open) shown_at_log_open = shown;
     const std::size_t needed = shown - shown_at_log_open.value_or(shown);
@@ -207,6 +240,7 @@ LogDemands DemandsOf(const KilledRun& run, const FileMap& universe) {
   Platform platform{disk, console, clock};
   EXPECT_EQ(RunKvmedic(run.arguments, platform), 0);
   disk.set_observer(nullptr);
+  keep_written_records();
 
   const DiskImage left = disk.Current();
   bool torn = false;
@@ -263,12 +297,15 @@ bool SameLogLine(const std::string& a, const std::string& b) {
 
 // Whether the log has every line the changes on disk need, whole, and each
 // as the uninterrupted run logged it (the header's time aside).
-std::string LogFault(const LogDemands& demands, const FileMap& universe, const GameDir& dir) {
+std::string LogFault(const LogDemands& demands, const FileMap& universe, const GameDir& dir,
+                     int* torn_tails) {
   const std::size_t needed = LinesNeeded(demands, universe, dir);
   bool torn = false;
   const std::vector<std::string> lines =
       dir.Exists(kLogName) ? WholeLines(dir.ReadFile(kLogName), &torn) : std::vector<std::string>{};
-  if (torn) return "the log ends in a torn line";
+  // A kill can stop a write of many lines part way (the system checks for
+  // it between the pages it copies); the whole lines before it count.
+  if (torn) ++*torn_tails;
   const std::size_t report_lines = lines.size() > kLogHeaderLines ? lines.size() - kLogHeaderLines : 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i != 1 && (i >= demands.log_lines.size() || !SameLogLine(lines[i], demands.log_lines[i]))) {
@@ -314,6 +351,8 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
   const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(length).count();
   int killed = 0;
   int midway = 0;  // killed with some of its changes on disk
+  int torn = 0;
+  int torn_tails = 0;  // logs that end in part of a line
   int lost = 0;
   int unlogged = 0;
   int unfinished = 0;
@@ -349,7 +388,25 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
       }
     }
 
-    if (std::string fault = LogFault(demands, universe, dir); !fault.empty()) {
+    // Every record as before or as the run wrote it whole.
+    for (const auto& [layout, name] : DataFileNames(universe)) {
+      const std::optional<Bytes>& now = left.at(name);
+      if (!now) continue;
+      auto before = universe.find(name);
+      for (std::uint64_t start = 0; start < now->size(); start += layout->record_size) {
+        const std::string version = RecordVersion(name, start, layout->record_size, *now);
+        if ((before == universe.end() ||
+             RecordVersion(name, start, layout->record_size, before->second) != version) &&
+            demands.record_versions.count(version) == 0) {
+          ++torn;
+          note(index, delay, "record " + std::to_string(start / layout->record_size) + " of " +
+                                 name + " is torn");
+          break;
+        }
+      }
+    }
+
+    if (std::string fault = LogFault(demands, universe, dir, &torn_tails); !fault.empty()) {
       ++unlogged;
       note(index, delay, fault);
     }
@@ -367,11 +424,13 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
   for (const std::string& argument : run.arguments) arguments += " " + argument;
   std::printf("interrupted runs of%s%s: %d (seed %u), %d killed before their end (%d of them "
               "with changes on disk); "
-              "files lost or cut: %d, changes on disk without their log line: %d, "
-              "reruns that did not finish the job: %d\n",
+              "files lost or cut: %d, torn records: %d, changes on disk without their log "
+              "line: %d (logs ending in part of a line: %d), reruns that did not finish the "
+              "job: %d\n",
               arguments.c_str(), run.universe == BothTraderFilesMissing ? " (both trader files missing)" : "",
-              kRuns, kSeed, killed, midway, lost, unlogged, unfinished);
+              kRuns, kSeed, killed, midway, lost, torn, unlogged, torn_tails, unfinished);
   std::fflush(stdout);
+  EXPECT_EQ(torn, 0) << ::testing::PrintToString(examples);
   EXPECT_EQ(lost, 0) << ::testing::PrintToString(examples);
   EXPECT_EQ(unlogged, 0) << ::testing::PrintToString(examples);
   EXPECT_EQ(unfinished, 0) << ::testing::PrintToString(examples);
