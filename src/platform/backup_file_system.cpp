@@ -269,8 +269,11 @@ int BackupFileSystem::BackUpLinksTo(const std::string& target) {
     Lookup found = base_.Find(guarded);
     if (found.result == Lookup::Result::kCouldNotTell) return found.error;
     if (!found.found() || found.name == target) continue;
+    // A link that cannot be followed may lead to the target: that is a failed
+    // backup, not a file left out of it.
     std::string leads_to;
-    if (base_.ResolveLink(found.name, &leads_to) != kNoError || leads_to != target) continue;
+    if (int error = base_.ResolveLink(found.name, &leads_to)) return error;
+    if (leads_to != target) continue;
     if (int error = BackUp(found.name)) return error;
   }
   return kNoError;

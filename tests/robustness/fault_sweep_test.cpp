@@ -139,6 +139,7 @@ const SweepCase kSweepCases[] = {
     {"L", {"-L"}, true},
     {"K", {"-K"}, true, false, true},
     {"KS", {"-K", "-S"}, true, false, true},
+    {"KA", {"-K", "-A"}, false, false, true},
     {"OS", {std::string("-O") + kLogName, "-S"}, true},
     {"R", {"-R"}, true},
     {"RA", {"-R", "-A"}, true},  // writes nothing: every record as before
