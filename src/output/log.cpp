@@ -10,6 +10,11 @@ constexpr const char* kSeparatorLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 // Waiting lines are written once this much waits, so that a run of many
 // lines holds little of them in memory.
 constexpr std::size_t kWaitingLimit = 64 * 1024;
+
+// The last byte of a log file `length` bytes long.
+int ReadLastByte(File& file, std::uint64_t length, std::uint8_t* last) {
+  return file.ReadAt(length - 1, std::span<std::uint8_t>(last, 1));
+}
 }  // namespace
 
 Log::Log(Screen& screen, FileSystem& file_system)
@@ -75,11 +80,13 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
   // Held here until it is taken: a file that is refused, or whose check
   // throws, is closed unwritten and unflushed.
   std::unique_ptr<File> opened;
+  std::uint8_t last = '\n';
   if (found.found()) {
     // The name exactly as given: one found in another letter case is the
     // same file only where the disk ignores case, and opening finds it then.
     error = file_system_.OpenForUpdate(name, &opened);
     if (error == kNoError) error = opened->Length(&end_);
+    if (error == kNoError && end_ > 0) error = ReadLastByte(*opened, end_, &last);
   }
   bool absent = found.result == Lookup::Result::kNotThere ||
                 (error == kFileNotFound && found.found() && found.name != name);
@@ -90,7 +97,10 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
     return;
   }
   file_ = std::move(opened);
-  waiting_ = std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
+  // A run killed in the middle of a write can leave the log ending in part
+  // of a line; the header then starts on a line of its own.
+  waiting_ = last == '\n' ? std::string() : std::string("\r\n");
+  waiting_ += std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
              "\r\n" + kSeparatorLine + "\r\n";
 }
 

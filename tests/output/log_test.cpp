@@ -61,6 +61,15 @@ TEST_F(LogTest, ExistingFileIsAppendedTo) {
   EXPECT_EQ(AsText(dir_.ReadFile("repair.log")), "old\r\n" + kHeader + "LOG-> new\r\n");
 }
 
+TEST_F(LogTest, AHeaderAfterATornLastLineStartsALineOfItsOwn) {
+  // What a run killed in the middle of its log write can leave.
+  dir_.WriteFile("repair.log", Bytes{'o', 'l', 'd', '\r', '\n', 'L', 'O', 'G'});
+  Open("repair.log");
+  log_.LogLine("new");
+  log_.Close();
+  EXPECT_EQ(AsText(dir_.ReadFile("repair.log")), "old\r\nLOG\r\n" + kHeader + "LOG-> new\r\n");
+}
+
 TEST_F(LogTest, NameInAMissingDirectoryIsReportedOnTheScreenOnly) {
   Open("no/such/dir/repair.log");
   EXPECT_FALSE(log_.LogOpen());
