@@ -227,7 +227,7 @@ TEST(PosixFileSystem, ResolveLinkFollowsAChainFromEachLinksFolder) {
   for (const Case& c : cases) {
     std::string target;
     EXPECT_EQ(files.ResolveLink(c.name, &target), c.error) << c.name;
-    if (c.error == 0) EXPECT_EQ(target, c.target) << c.name;
+    if (c.error == 0) { EXPECT_EQ(target, c.target) << c.name; }
   }
 }
 

@@ -81,7 +81,7 @@ TEST(FileProtocolPosix, ALinkUnderATemporaryNameIsRemovedNotFollowed) {
     EXPECT_EQ(dir.ReadFile(c.linked), trims ? main_file.trimmed : linked);
     EXPECT_EQ(StatOf(dir, c.made->name).st_nlink, 1u);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.PathOf(c.made->name))));
-    if (!trims) EXPECT_EQ(dir.ReadFile(c.made->name), Bytes(c.made->ExpectedSize(), 0));
+    if (!trims) { EXPECT_EQ(dir.ReadFile(c.made->name), Bytes(c.made->ExpectedSize(), 0)); }
   }
 }
 
@@ -220,17 +220,17 @@ TEST(FileProtocolPosix, AMadeFileTakesTheOwnerAndModeItShould) {
     // it, since a change of owner clears the set-id bits.
     if (root) {
       ASSERT_EQ(::chown(dir.PathOf(kMainFile.name).c_str(), 4242, 4343), 0);
-      if (trims) ASSERT_EQ(::chown(dir.PathOf(c.made->name).c_str(), 4242, 4343), 0);
+      if (trims) { ASSERT_EQ(::chown(dir.PathOf(c.made->name).c_str(), 4242, 4343), 0); }
     }
     ASSERT_EQ(::chmod(dir.PathOf(kMainFile.name).c_str(), c.main_mode), 0);
-    if (trims) ASSERT_EQ(::chmod(dir.PathOf(c.made->name).c_str(), c.made_mode), 0);
+    if (trims) { ASSERT_EQ(::chmod(dir.PathOf(c.made->name).c_str(), c.made_mode), 0); }
     ToolRun run(dir);
     EXPECT_EQ(run.Run({c.argument}), 0);
     struct stat made = StatOf(dir, c.made->name);
     EXPECT_EQ(static_cast<std::uint64_t>(made.st_size), c.made->ExpectedSize());
     EXPECT_EQ(made.st_mode & 07777, trims ? c.made_mode : c.main_mode);
     EXPECT_EQ(made.st_uid, root ? 4242u : ::geteuid());
-    if (root) EXPECT_EQ(made.st_gid, 4343u);
+    if (root) { EXPECT_EQ(made.st_gid, 4343u); }
   }
 }
 

@@ -90,7 +90,7 @@ TEST(FileProtocol, ALookupThatCannotTellChangesNothing) {
     ToolRun run(dir);
     run.files().FailAlways(OpType::kFind, c.fails, c.code);
     EXPECT_EQ(run.Run(c.arguments), c.exit_code);
-    if (*c.shown != '\0') EXPECT_TRUE(Shows(run, c.shown)) << run.console().Text();
+    if (*c.shown != '\0') { EXPECT_TRUE(Shows(run, c.shown)) << run.console().Text(); }
     std::map<std::string, Bytes> after = Snapshot(dir);
     after.erase("run.log");
     if (c.others_change) {
@@ -101,7 +101,7 @@ TEST(FileProtocol, ALookupThatCannotTellChangesNothing) {
                                         : kVashtariFile.temporary_name;
       for (const std::string& name : {stored, temporary}) {
         EXPECT_EQ(after.count(name), before.count(name)) << name;
-        if (before.count(name) != 0) EXPECT_EQ(after[name], before.at(name)) << name;
+        if (before.count(name) != 0) { EXPECT_EQ(after[name], before.at(name)) << name; }
       }
     } else {
       EXPECT_EQ(after, before);
