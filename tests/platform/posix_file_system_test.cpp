@@ -11,6 +11,7 @@
 
 #include "platform/errors.h"
 #include "support/game_dir.h"
+#include "support/process_run.h"
 
 namespace kv {
 namespace {
@@ -19,6 +20,7 @@ namespace fs = std::filesystem;
 
 using testing::Bytes;
 using testing::GameDir;
+using testing::UserCanReach;
 
 struct stat StatOf(const GameDir& dir, const std::string& name) {
   struct stat st {};
@@ -97,6 +99,9 @@ TEST(PosixFileSystem, ALookupThatCannotListTheDirectoryCouldNotTell) {
   ASSERT_EQ(::mkdir(dir.PathOf("game").c_str(), 0311), 0);
   dir.WriteFile("game/vashtari.dat", Bytes{2});
   ASSERT_EQ(::chmod(dir.PathOf("game").c_str(), 0311), 0);
+  if (::geteuid() == 0 && !UserCanReach(65534, 65534, dir.PathOf("game"))) {
+    GTEST_SKIP() << "nobody (uid 65534) cannot reach " << dir.path() << " on this machine";
+  }
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -31,6 +31,7 @@ using testing::GameDir;
 using testing::Output;
 using testing::RunProcess;
 using testing::ToolBinary;
+using testing::UserCanReach;
 using Bytes = std::vector<std::uint8_t>;
 
 void WriteGame(const GameDir& dir, const FileMap& files) {
@@ -250,6 +251,10 @@ TEST(HostileSurroundings, AMainFileTheUserMayNotWriteStopsAtStartUp) {
     // who owns the game directory and everything in it.
     const std::string setpriv = SetprivPath();
     ASSERT_NE(setpriv, "") << "setpriv is needed to run the tool as a normal user";
+    const std::string games = fs::path(dir.path()).parent_path().string();
+    if (!UserCanReach(65534, 65534, program) || !UserCanReach(65534, 65534, games)) {
+      GTEST_SKIP() << "nobody (uid 65534) cannot reach the tool or the game on this machine";
+    }
     ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     for (const auto& entry : fs::directory_iterator(dir.path())) {

@@ -386,6 +386,9 @@ TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeGivesTheRealRunsError) {
   fs::copy_file(testing::ToolBinary(), binary);
   fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
+  if (!testing::UserCanReach(65534, 65534, binary)) {
+    GTEST_SKIP() << "nobody (uid 65534) cannot reach " << binary << " on this machine";
+  }
   for (const FolderCase& folder : kFolderCases) {
     SCOPED_TRACE(folder.what);
     const ProcessOutcome real = RunInFolder(folder, binary, {"-B", "-L"});

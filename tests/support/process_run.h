@@ -27,6 +27,12 @@ struct ProcessResult {
 // The path of the built tool.
 std::string ToolBinary();
 
+// Whether a process of user `uid` and group `gid`, without other groups, may
+// search every folder on the way to `path` and search or run `path` itself. A
+// test that runs something as another user skips where the machine keeps that
+// user out (a chroot whose root folder only root may enter).
+bool UserCanReach(unsigned uid, unsigned gid, const std::string& path);
+
 ProcessResult RunProcess(const std::string& directory, const std::string& binary,
                          const std::vector<std::string>& arguments, Output output);
 
