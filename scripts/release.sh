@@ -66,7 +66,7 @@ cp packaging/copyright "$doc/copyright"
   echo "  * Release $version."
   echo
   echo " -- KVMEDIC maintainers <kvmedic@example.org>  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
-} | gzip -9n >"$doc/changelog.Debian.gz"
+} | gzip -9n >"$doc/changelog.gz"  # a native package: changelog.gz
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
 chmod 0755 "$root/usr/bin/kvmedic"

@@ -45,7 +45,7 @@ check "the files are these, with these modes" same \
 "-rwxr-xr-x ./usr/bin/kvmedic
 -rw-r--r-- ./usr/share/doc/kvmedic/FORMAT.md
 -rw-r--r-- ./usr/share/doc/kvmedic/KVMEDIC.DOC
--rw-r--r-- ./usr/share/doc/kvmedic/changelog.Debian.gz
+-rw-r--r-- ./usr/share/doc/kvmedic/changelog.gz
 -rw-r--r-- ./usr/share/doc/kvmedic/copyright
 -rw-r--r-- ./usr/share/man/man1/kvmedic.1.gz" \
   "$(awk '$1 !~ /^d/ { print $1, $6 }' <<<"$listing" | sort -k2)"
@@ -63,10 +63,10 @@ check "the man page is the project's, compressed" \
 check "FORMAT.md is the project's" cmp -s docs/FORMAT.md "$doc/FORMAT.md"
 check "the changelog is Debian's format, of this version" \
   grep -Eq "^kvmedic \\($version\\) [a-z]+; urgency=[a-z]+$" \
-  <(gzip -dc "$doc/changelog.Debian.gz" | head -n 1)
+  <(gzip -dc "$doc/changelog.gz" | head -n 1)
 check "the changelog's last line gives a maintainer and a date" \
   grep -Eq '^ -- .+ <.+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} ' \
-  <(gzip -dc "$doc/changelog.Debian.gz" | tail -n 1)
+  <(gzip -dc "$doc/changelog.gz" | tail -n 1)
 check "the copyright file is in the machine-readable format" \
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$doc/copyright"
