@@ -19,7 +19,7 @@ std::string NumberText(std::int16_t value) { return std::to_string(value); }
 
 std::string TwoDigits(std::string_view text) {
   if (text.size() > 2) return std::string(text.substr(text.size() - 2));
-  if (text.size() == 1) return "0" + std::string(text);
+  if (text.size() == 1) return std::string{'0', text[0]};
   return std::string(text);
 }
 
