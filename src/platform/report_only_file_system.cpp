@@ -9,14 +9,6 @@
 
 namespace kv {
 
-int ReadWholeFile(File& file, std::vector<std::uint8_t>* bytes) {
-  std::uint64_t length = 0;
-  if (int error = file.Length(&length)) return error;
-  bytes->assign(static_cast<std::size_t>(length), 0);
-  if (length == 0) return kNoError;
-  return file.ReadAt(0, *bytes);
-}
-
 // What the run wrote, over the real file it began as (or over nothing, for a
 // file the run made): a byte the run has not written is the real file's, up
 // to `below_length`, and 0 past it. The real file is open while the run has

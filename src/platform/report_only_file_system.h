@@ -13,7 +13,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -65,9 +64,6 @@ class ReportOnlyFileSystem : public FileSystem {
   std::set<std::string> folders_;  // the folders the run made
   std::uint64_t next_serial_ = 1;  // for the identities of files the run made
 };
-
-// Reads the whole of `file` into `bytes`.
-int ReadWholeFile(File& file, std::vector<std::uint8_t>* bytes);
 
 }  // namespace kv
 
