@@ -5,6 +5,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "platform/name_parts.h"
 
 namespace kv {
 
@@ -19,17 +20,6 @@ bool IsGameFilePath(std::string_view name) {
   return std::any_of(std::begin(kDataFiles), std::end(kDataFiles), [&](const DataFileSpec* layout) {
     return EqualIgnoringCase(layout->name, last) || EqualIgnoringCase(layout->temporary_name, last);
   });
-}
-
-std::string FolderOf(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : name.substr(0, slash);
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 GameFiles::GameFiles(FileSystem& file_system, Clock& clock)

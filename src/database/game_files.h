@@ -60,11 +60,6 @@ bool IsDataFileName(std::string_view name);
 // it exists.
 bool IsGameFilePath(std::string_view name);
 
-// The folder part of `name` ("" for a name of the game's directory), and
-// `name` of that folder.
-std::string FolderOf(const std::string& name);
-std::string InFolder(const std::string& folder, const std::string& name);
-
 // The separator that frames every report.
 inline constexpr const char* kSeparator = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 

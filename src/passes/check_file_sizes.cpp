@@ -11,6 +11,7 @@
 #include "database/game_files.h"
 #include "passes/passes.h"
 #include "platform/errors.h"
+#include "platform/name_parts.h"
 
 namespace kv {
 

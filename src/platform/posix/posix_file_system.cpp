@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/name_parts.h"
 #include "platform/errors.h"
 
 namespace kv {
@@ -62,13 +63,6 @@ namespace {
 // The largest block one write call is given: Linux writes at most about
 // 2 GiB in one call, so a larger block (a backup copy) goes in pieces.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
-
-// The folder part of a name: "" for a name without folders.
-std::string FolderOf(const std::string& name) {
-  std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return std::string();
-  return slash == 0 ? std::string("/") : name.substr(0, slash);
-}
 
 class PosixFile : public File {
  public:
@@ -364,12 +358,7 @@ int PosixFileSystem::ResolveLink(const std::string& name, std::string* target) {
     if (static_cast<std::size_t>(length) >= buffer.size()) return Fail(ENAMETOOLONG, Operation::kOpen);
     std::string link(buffer.data(), static_cast<std::size_t>(length));
     // A relative target is relative to the folder that holds the link.
-    std::string folder = FolderOf(current);
-    if (link.empty() || link[0] == '/' || folder.empty()) {
-      current = link;
-    } else {
-      current = folder == "/" ? "/" + link : folder + "/" + link;
-    }
+    current = link.empty() || link[0] == '/' ? link : InFolder(FolderOf(current), link);
   }
   *target = current;
   return kNoError;
