@@ -27,6 +27,14 @@ GameFiles::GameFiles(FileSystem& file_system, Clock& clock)
 
 Lookup GameFiles::Find(const DataFileSpec& layout) { return file_system_.Find(layout.name); }
 
+Lookup GameFiles::FindOrThrow(const std::string& name) {
+  Lookup found = file_system_.Find(name);
+  if (found.result == Lookup::Result::kCouldNotTell) {
+    throw FileError(found.error, "looking up", name);
+  }
+  return found;
+}
+
 RecordFile GameFiles::Open(const DataFileSpec& layout) {
   RecordFile file;
   ThrowIfFailed(TryOpen(layout, &file), "opening", layout.name);
@@ -44,13 +52,7 @@ int GameFiles::TryOpen(const DataFileSpec& layout, RecordFile* file) {
   return kNoError;
 }
 
-bool GameFiles::Exists(const DataFileSpec& layout) {
-  Lookup found = Find(layout);
-  if (found.result == Lookup::Result::kCouldNotTell) {
-    throw FileError(found.error, "looking up", layout.name);
-  }
-  return found.found();
-}
+bool GameFiles::Exists(const DataFileSpec& layout) { return FindOrThrow(layout.name).found(); }
 
 RecordFile GameFiles::MakeTemporary(const std::string& name, std::size_t record_size) {
   // Only the name itself: a stale temporary file in another letter case is
@@ -104,10 +106,7 @@ bool GameFiles::HoldsFile(File& file) {
   if (file.Identity(&identity) != kNoError) return true;  // cannot tell it apart
   for (const DataFileSpec* layout : kDataFiles) {
     for (const char* name : {layout->name, layout->temporary_name}) {
-      Lookup found = file_system_.Find(name);
-      if (found.result == Lookup::Result::kCouldNotTell) {
-        throw FileError(found.error, "looking up", name);
-      }
+      Lookup found = FindOrThrow(name);
       FileIdentity game;
       // A name that leads nowhere (a link whose target is gone) is no file.
       if (found.found() && file_system_.Identity(found.name, &game) == kNoError &&
@@ -120,8 +119,7 @@ bool GameFiles::HoldsFile(File& file) {
 }
 
 void GameFiles::RemoveQuietly(const std::string& name) {
-  Lookup found = file_system_.Find(name);
-  if (found.result == Lookup::Result::kCouldNotTell) throw FileError(found.error, "looking up", name);
+  Lookup found = FindOrThrow(name);
   if (found.found()) file_system_.Remove(found.name);
 }
 

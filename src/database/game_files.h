@@ -70,6 +70,9 @@ class GameFiles {
   // Looks up `layout`'s file: found (by the name it is found by), not there,
   // or could not tell.
   Lookup Find(const DataFileSpec& layout);
+  // Looks `name` up; a lookup that could not tell throws RunTimeError with
+  // its number.
+  Lookup FindOrThrow(const std::string& name);
   // Opens an existing data file for update, by the name it is found by;
   // throws RunTimeError on failure.
   RecordFile Open(const DataFileSpec& layout);

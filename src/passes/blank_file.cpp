@@ -12,10 +12,7 @@ namespace {
 // The owner, group and mode a new trader file takes: those of KVDATA.DAT,
 // which the game already writes.
 FileAttributes MainFileAttributes(GameFiles& files) {
-  Lookup main = files.Find(kMainFile);
-  if (main.result == Lookup::Result::kCouldNotTell) {
-    throw FileError(main.error, "looking up", kMainFile.name);
-  }
+  Lookup main = files.FindOrThrow(kMainFile.name);
   if (!main.found()) return FileAttributes{};
   return files.AttributesOf(main.name);
 }
