@@ -32,13 +32,8 @@ int Log::WriteWaiting() {
     if (failed_ == kNoError) {
       end_ += waiting_.size();
     } else {
-      failure_words_.clear();
-      for (const FailureNote& note : NotedFailures()) {
-        if (note.code == failed_) {
-          failure_words_ = note.words;
-          break;
-        }
-      }
+      const FailureNote* note = FirstNoteOf(failed_);
+      failure_words_ = note != nullptr ? note->words : std::string();
       // A write that failed partway leaves part of a line: cut it off, so
       // that the file ends with a whole line and the next run's header
       // starts one.

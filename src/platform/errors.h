@@ -60,6 +60,14 @@ inline std::vector<FailureNote>& NotedFailures() {
   return notes;
 }
 
+// The first failure noted with the number `code`, or null.
+inline FailureNote* FirstNoteOf(int code) {
+  for (FailureNote& noted : NotedFailures()) {
+    if (noted.code == code) return &noted;
+  }
+  return nullptr;
+}
+
 // The error for `code`, returned by the file operation that the caller knows
 // as `operation` on `name` ("writing", "XENOS.DAT"). The file system's note
 // of the failure names it better where it holds this failure: the lowest
@@ -69,15 +77,9 @@ inline std::vector<FailureNote>& NotedFailures() {
 inline RunTimeError FileError(int code, std::string_view operation, std::string_view name) {
   // The first failure with this number is the one the call returned: the
   // others were handled below, or came while cleaning up after it.
-  std::vector<FailureNote>& notes = NotedFailures();
   FailureNote note;
-  for (FailureNote& noted : notes) {
-    if (noted.code == code) {
-      note = std::move(noted);
-      break;
-    }
-  }
-  notes.clear();
+  if (FailureNote* noted = FirstNoteOf(code)) note = std::move(*noted);
+  NotedFailures().clear();
   std::string action;
   if (note.code == code && !note.action.empty()) {
     action = std::move(note.action);
