@@ -15,8 +15,9 @@ namespace kv {
 // first writes `layout.record_count` blank records into a new
 // `layout.temporary_name`, flushes it to disk, gives it the owner, group and
 // mode of KVDATA.DAT and renames it to `layout.name`, never over a file that
-// has taken the name meanwhile, one mend. A failure removes the temporary file and
-// throws RunTimeError; a lookup that could not tell throws its number.
+// has taken the name meanwhile; the file made counts as one mend. A failure
+// removes the temporary file and throws RunTimeError; a lookup that could not
+// tell throws its number.
 RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout, MendTally& mends);
 
 }  // namespace kv

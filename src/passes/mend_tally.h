@@ -2,8 +2,9 @@
 // replaces by a different one (reported or silent), a name it cuts, or a file
 // it trims or creates. The date stamps that the date reset writes, the age
 // the port rebalance gives every port and the Vashtari words that nothing
-// reads are upkeep, not mends: a sound game gives no mend on any day. A report-only run ends with this count, and its
-// exit code says whether there was any.
+// reads are upkeep, not mends: a sound game gives no mend on any day. A
+// report-only run ends with this count, and its exit code says whether there
+// was any.
 #ifndef KVMEDIC_PASSES_MEND_TALLY_H_
 #define KVMEDIC_PASSES_MEND_TALLY_H_
 

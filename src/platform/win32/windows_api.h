@@ -11,7 +11,7 @@
 #endif
 #include <windows.h>
 
-// <windows.h> names its A and W calls by macros; this one would rename the
+// <windows.h> names its A and W calls by macros; these would rename the
 // FileSystem interface's own members.
 #undef CreateDirectory
 #undef RemoveDirectory
