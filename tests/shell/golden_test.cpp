@@ -17,12 +17,12 @@
 #include <iterator>
 #include <ostream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "database/game_files.h"
+#include "docs/doc_text.h"
 #include "sample/universe.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"
@@ -34,6 +34,7 @@ using sample::DamageOptions;
 using sample::FileDamage;
 using testing::Bytes;
 using testing::GameDir;
+using testing::SplitLines;
 using testing::ToolRun;
 
 // TodayDay of the test clock's date, 7 March 2024.
@@ -113,16 +114,6 @@ bool IsWritable(const DataFileSpec& layout, std::size_t position) {
 // size-check line ends in a digit.
 bool IsFixLine(const std::string& line) {
   return !line.empty() && line.back() >= '0' && line.back() <= '9';
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 std::string GoldenPath(const std::string& name) {
