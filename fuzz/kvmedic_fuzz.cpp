@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "game_input.h"
-#include "platform/console.h"
 #include "record_guard.h"
+#include "robustness/text_console.h"
 #include "shell/command_line.h"
 #include "shell/kvmedic.h"
 #include "support/fixed_clock.h"
@@ -29,23 +29,8 @@ namespace {
 
 using testing::FixedClock;
 using testing::MemoryFileSystem;
+using testing::TextConsole;
 using Bytes = std::vector<std::uint8_t>;
-
-// A console that keeps the text only.
-class TextConsole : public Console {
- public:
-  int Write(std::string_view text, TextAttribute) override {
-    text_.append(text);
-    return 0;
-  }
-  int Clear(TextAttribute) override { return 0; }
-  int Flush() override { return 0; }
-  void WriteErrorLine(std::string_view) override {}
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
 
 struct Run {
   int exit_code;
