@@ -100,7 +100,7 @@ std::string ShownPath(std::string path) {
 BackupFileSystem::BackupFileSystem(FileSystem& base, Clock& clock,
                                    std::vector<std::string> guarded, Reporter report,
                                    std::size_t copy_block)
-    : base_(base),
+    : FileSystemWrapper(base),
       clock_(clock),
       guarded_(std::move(guarded)),
       report_(std::move(report)),

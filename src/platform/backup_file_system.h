@@ -28,10 +28,11 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace kv {
 
-class BackupFileSystem : public FileSystem {
+class BackupFileSystem : public FileSystemWrapper {
  public:
   using Reporter = std::function<void(const std::string& shown_path)>;
 
@@ -45,36 +46,10 @@ class BackupFileSystem : public FileSystem {
   BackupFileSystem(FileSystem& base, Clock& clock, std::vector<std::string> guarded,
                    Reporter report, std::size_t copy_block = kCopyBlock);
 
-  Lookup Find(const std::string& name) override { return base_.Find(name); }
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override {
-    return base_.CreateNew(name, file);
-  }
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
-  int CreateDirectory(const std::string& name) override {
-    return base_.CreateDirectory(name);
-  }
-  int RemoveDirectory(const std::string& name) override {
-    return base_.RemoveDirectory(name);
-  }
-  int Identity(const std::string& name, FileIdentity* identity) override {
-    return base_.Identity(name, identity);
-  }
-  int Attributes(const std::string& name, FileAttributes* attributes) override {
-    return base_.Attributes(name, attributes);
-  }
-  int SetAttributes(const std::string& name, const FileAttributes& attributes,
-                    bool with_time) override {
-    return base_.SetAttributes(name, attributes, with_time);
-  }
-  int ResolveLink(const std::string& name, std::string* target) override {
-    return base_.ResolveLink(name, target);
-  }
-  int CheckChange(const std::string& name) override { return base_.CheckChange(name); }
-  std::string LastErrorText() override { return base_.LastErrorText(); }
 
   // Backs up `name` unless it is not guarded, is not there, or has been
   // backed up already; returns the error of writing the backup.
@@ -96,7 +71,6 @@ class BackupFileSystem : public FileSystem {
   // whole backup (and kvmedic-backup when the run made it and it is empty).
   void RemoveEmptyFolders();
 
-  FileSystem& base_;
   Clock& clock_;
   std::vector<std::string> guarded_;
   Reporter report_;

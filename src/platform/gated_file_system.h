@@ -13,44 +13,31 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace kv {
 
-class GatedFileSystem : public FileSystem {
+class GatedFileSystem : public FileSystemWrapper {
  public:
   // `gate` returns kNoError to let the change through, or the error number
   // the change fails with.
   GatedFileSystem(FileSystem& base, std::function<int()> gate)
-      : base_(base), gate_(std::move(gate)) {}
+      : FileSystemWrapper(base), gate_(std::move(gate)) {}
 
-  Lookup Find(const std::string& name) override { return base_.Find(name); }
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
   int CreateDirectory(const std::string& name) override;
   int RemoveDirectory(const std::string& name) override;
-  int Identity(const std::string& name, FileIdentity* identity) override {
-    return base_.Identity(name, identity);
-  }
-  int Attributes(const std::string& name, FileAttributes* attributes) override {
-    return base_.Attributes(name, attributes);
-  }
   int SetAttributes(const std::string& name, const FileAttributes& attributes,
                     bool with_time) override;
-  int ResolveLink(const std::string& name, std::string* target) override {
-    return base_.ResolveLink(name, target);
-  }
-  int CheckChange(const std::string& name) override { return base_.CheckChange(name); }
-  std::string LastErrorText() override { return base_.LastErrorText(); }
 
  private:
   // Wraps a file the base opened, so that its writes pass the gate too.
   int Gated(int error, std::unique_ptr<File>* file);
 
-  FileSystem& base_;
   std::function<int()> gate_;
 };
 
