@@ -28,6 +28,7 @@
 #include "passes/passes.h"
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "platform/file_system_wrapper.h"
 #include "platform/report_only_file_system.h"
 #include "sample/universe.h"
 #include "shell/kvmedic.h"
@@ -49,13 +50,9 @@ constexpr const char* kReportOnlyLine = "LOG-> Report only: no file was changed.
 
 // A game directory that takes no new name, no removal and no rename, as one
 // the runner may not write to; its files can still be updated in place.
-class LockedFolder : public FileSystem {
+class LockedFolder : public FileSystemWrapper {
  public:
-  explicit LockedFolder(FileSystem& base) : base_(base) {}
-  Lookup Find(const std::string& name) override { return base_.Find(name); }
-  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override {
-    return base_.OpenForUpdate(name, file);
-  }
+  explicit LockedFolder(FileSystem& base) : FileSystemWrapper(base) {}
   int CreateNew(const std::string&, std::unique_ptr<File>*) override { return kAccessDenied; }
   // As the system answers: a name that is not there is not found before the
   // folder refuses its removal.
@@ -64,26 +61,11 @@ class LockedFolder : public FileSystem {
   }
   int Rename(const std::string&, const std::string&) override { return kAccessDenied; }
   int RenameNoReplace(const std::string&, const std::string&) override { return kAccessDenied; }
-  int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
   int CreateDirectory(const std::string&) override { return kAccessDenied; }
   int RemoveDirectory(const std::string&) override { return kAccessDenied; }
-  int Identity(const std::string& name, FileIdentity* identity) override {
-    return base_.Identity(name, identity);
-  }
-  int Attributes(const std::string& name, FileAttributes* attributes) override {
-    return base_.Attributes(name, attributes);
-  }
-  int SetAttributes(const std::string& name, const FileAttributes& attributes,
-                    bool with_time) override {
-    return base_.SetAttributes(name, attributes, with_time);
-  }
-  int ResolveLink(const std::string& name, std::string* target) override {
-    return base_.ResolveLink(name, target);
-  }
   int CheckChange(const std::string&) override { return kAccessDenied; }
-
- private:
-  FileSystem& base_;
+  // No system's words are passed on: its own refusals have none to add.
+  std::string LastErrorText() override { return std::string(); }
 };
 
 // How a game directory differs from the sample universe's files.
