@@ -64,7 +64,7 @@ class File {
   // Writes all of `data` at `offset`; a failed or short write is
   // kWriteError. A block is written with one call where the system takes it
   // whole; a block larger than one call takes is written in several calls in
-  // order (only a backup copy writes such blocks).
+  // order.
   virtual int WriteAt(std::uint64_t offset,
                       std::span<const std::uint8_t> data) = 0;
   virtual int Length(std::uint64_t* length) = 0;

@@ -99,7 +99,8 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     ShowWhatFailed(stop_cause, platform.console);
     return exit_code;
   } catch (const RunTimeError& error) {
-    // What was written stays written; the log keeps every line it was given.
+    // What was written stays written; the log gets the lines still waiting
+    // for it, unless its own write is what failed.
     log.WriteWaiting();
     platform.console.Flush();
     return ErrorExit(error, platform.console);

@@ -61,7 +61,7 @@ int ErrorNumberOf(int error, Operation operation) {
 namespace {
 
 // The largest block one write call is given: Linux writes at most about
-// 2 GiB in one call, so a larger block (a backup copy) goes in pieces.
+// 2 GiB in one call, so a larger block goes in pieces.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
 class PosixFile : public File {

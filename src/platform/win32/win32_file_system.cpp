@@ -53,8 +53,8 @@ bool IsAbsolute(const std::string& name) {
          (name.size() >= 2 && name[1] == ':');
 }
 
-// The largest block one write call is given; a larger block (a backup
-// copy) goes in pieces.
+// The largest block one write call is given; a larger block goes in
+// pieces.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
 // Codes by which the system says that a name is not there.
