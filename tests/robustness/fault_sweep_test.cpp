@@ -27,6 +27,7 @@
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
 #include "platform/console.h"
+#include "robustness/backup_names.h"
 #include "robustness/damaged_universe.h"
 #include "robustness/text_console.h"
 #include "shell/kvmedic.h"
@@ -42,6 +43,8 @@ using testing::FaultyFileSystem;
 using testing::Fault;
 using testing::FileMap;
 using testing::FixedClock;
+using testing::InBackupFolder;
+using testing::LastPart;
 using testing::kDamagedDataFiles;
 using testing::kDamagedShipFileName;
 using testing::MemoryFileSystem;
@@ -353,15 +356,6 @@ Identities IdentitiesIn(MemoryFileSystem& disk) {
         disk.Identity(name, &identity) == kNoError ? std::optional(identity) : std::nullopt;
   }
   return identities;
-}
-
-std::string LastPart(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool InBackupFolder(const std::string& path) {
-  return path.rfind(std::string(kBackupRoot) + "/", 0) == 0;
 }
 
 // A file that a run which failed must not leave: the temporary copy of a

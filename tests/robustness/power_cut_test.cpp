@@ -33,6 +33,7 @@
 #include "platform/ascii_case.h"
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
+#include "robustness/backup_names.h"
 #include "robustness/damaged_universe.h"
 #include "robustness/text_console.h"
 #include "shell/kvmedic.h"
@@ -45,6 +46,8 @@ namespace {
 using testing::DiskImage;
 using testing::FileMap;
 using testing::FixedClock;
+using testing::InBackupFolder;
+using testing::LastPart;
 using testing::kPowerCuts;
 using testing::PendingOperation;
 using testing::PowerCut;
@@ -230,16 +233,6 @@ RunEnd RunTool(PowerCutFileSystem& disk, const std::vector<std::string>& argumen
 const Bytes* FileIn(const DiskImage& image, const std::string& name) {
   auto it = image.files.find(name);
   return it == image.files.end() ? nullptr : &it->second;
-}
-
-// The last part of a path.
-std::string LastPart(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool InBackupFolder(const std::string& path) {
-  return path.rfind(std::string(kBackupRoot) + "/", 0) == 0;
 }
 
 bool NamedLikeADataFile(const std::string& path) { return IsDataFileName(LastPart(path)); }
