@@ -122,10 +122,12 @@ int BackupFileSystem::MakeFolder() {
   if (root.result == Lookup::Result::kCouldNotTell) return root.error;
   if (!root.found() || root.name != kBackupRoot) {
     if (int error = base_.CreateDirectory(kBackupRoot)) {
-      // Another run may have made it meanwhile.
+      // Another run may have made it meanwhile; or the disk ignores case
+      // and holds it under another case, which is then its name.
       Lookup again = base_.Find(kBackupRoot);
       if (again.result == Lookup::Result::kCouldNotTell) return again.error;
-      if (!again.found() || again.name != kBackupRoot) return error;
+      if (!again.found()) return error;
+      root_ = again.name;
     } else {
       made_root_ = true;
       if (int error = base_.SetAttributes(kBackupRoot, game_directory, false)) {
@@ -142,7 +144,7 @@ int BackupFileSystem::MakeFolder() {
   // another run in the same second, made between a look and the making,
   // is never taken.
   for (int suffix = 1;; ++suffix) {
-    std::string folder = std::string(kBackupRoot) + "/" + stamp;
+    std::string folder = root_ + "/" + stamp;
     if (suffix > 1) folder += "-" + std::to_string(suffix);
     int error = base_.CreateDirectory(folder);
     if (error == kNoError) {
@@ -169,10 +171,10 @@ void BackupFileSystem::RemoveEmptyFolders() {
   // the run ends in error anyway.
   if (!folder_.empty()) {
     if (base_.RemoveDirectory(folder_) != kNoError) return;
-    base_.SyncDirectory(kBackupRoot);
+    base_.SyncDirectory(root_);
     folder_.clear();
   }
-  if (made_root_ && base_.RemoveDirectory(kBackupRoot) == kNoError) {
+  if (made_root_ && base_.RemoveDirectory(root_) == kNoError) {
     base_.SyncDirectory("");
     made_root_ = false;
   }
@@ -182,7 +184,7 @@ int BackupFileSystem::SyncFolders() {
   // The new name in its folder, the folder in kvmedic-backup, and that in
   // the game's directory.
   if (int error = base_.SyncDirectory(folder_)) return error;
-  if (int error = base_.SyncDirectory(kBackupRoot)) return error;
+  if (int error = base_.SyncDirectory(root_)) return error;
   return base_.SyncDirectory("");
 }
 

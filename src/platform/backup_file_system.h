@@ -32,6 +32,9 @@
 
 namespace kv {
 
+// The name of the folder that holds the backups of all runs.
+inline constexpr const char* kBackupRoot = "kvmedic-backup";
+
 class BackupFileSystem : public FileSystemWrapper {
  public:
   using Reporter = std::function<void(const std::string& shown_path)>;
@@ -76,14 +79,12 @@ class BackupFileSystem : public FileSystemWrapper {
   Reporter report_;
   std::size_t copy_block_;
   std::string folder_;       // "" until made
+  std::string root_ = kBackupRoot;  // the name kvmedic-backup goes by
   bool made_root_ = false;   // this run made kvmedic-backup
   int whole_in_folder_ = 0;  // whole backups in folder_
   std::set<std::string> backed_up_;
   std::map<std::string, int> failed_;  // the error of each backup that failed
 };
-
-// The name of the folder that holds the backups of all runs.
-inline constexpr const char* kBackupRoot = "kvmedic-backup";
 
 // The ending of a backup's name while it is being copied.
 inline constexpr const char* kPartialBackupEnding = ".part";

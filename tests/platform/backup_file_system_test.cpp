@@ -327,6 +327,30 @@ TEST_F(Backups, ANameTakenMeanwhileIsLeftAsItIsAndTheRunEndsWithFive) {
   EXPECT_EQ(*memory.BytesOf("KVDATA.DAT"), original_["KVDATA.DAT"]);
 }
 
+// A disk that ignores case in folder names, as Windows' does: a folder is
+// not made where one is there in another case.
+class CaseBlindFolders : public MemoryFileSystem {
+ public:
+  using MemoryFileSystem::MemoryFileSystem;
+  int CreateDirectory(const std::string& name) override {
+    if (Find(name).found()) return kAccessDenied;
+    return MemoryFileSystem::CreateDirectory(name);
+  }
+};
+
+TEST_F(Backups, ABackupFolderThereInAnotherCaseIsTheOneUsed) {
+  CaseBlindFolders memory(original_);
+  ASSERT_EQ(memory.MemoryFileSystem::CreateDirectory("KVMEDIC-BACKUP"), 0);
+  std::vector<std::string> reported;
+  BackupFileSystem backups(memory, clock_, {"KVDATA.DAT"},
+                           [&](const std::string& path) { reported.push_back(path); }, kBlock);
+  ASSERT_EQ(backups.BackUp("KVDATA.DAT"), 0);
+  const std::string backup = "KVMEDIC-BACKUP/20240307-091502/KVDATA.DAT";
+  ASSERT_NE(memory.BytesOf(backup), nullptr);
+  EXPECT_EQ(*memory.BytesOf(backup), original_["KVDATA.DAT"]);
+  EXPECT_EQ(reported, std::vector<std::string>{ShownPath(backup)});
+}
+
 TEST(ShownPath, IsThePathAsTheOperatorTypesIt) {
 #ifdef _WIN32
   EXPECT_EQ(ShownPath("kvmedic-backup/20240307-091502/KVDATA.DAT"),
