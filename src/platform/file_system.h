@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -111,6 +112,9 @@ class FileSystem {
   // Removes the folder `name` when it is empty (never what a link at it
   // points to).
   virtual int RemoveDirectory(const std::string& name) = 0;
+  // The names in the folder `name` ("" for the game's directory), files and
+  // folders alike, without "." and "..", in sorted order.
+  virtual int ListFolder(const std::string& name, std::vector<std::string>* names) = 0;
 
   // Which file `name` is, following links.
   virtual int Identity(const std::string& name, FileIdentity* identity) = 0;

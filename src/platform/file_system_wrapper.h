@@ -32,6 +32,9 @@ class FileSystemWrapper : public FileSystem {
   int SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
   int CreateDirectory(const std::string& name) override { return base_.CreateDirectory(name); }
   int RemoveDirectory(const std::string& name) override { return base_.RemoveDirectory(name); }
+  int ListFolder(const std::string& name, std::vector<std::string>* names) override {
+    return base_.ListFolder(name, names);
+  }
   int Identity(const std::string& name, FileIdentity* identity) override {
     return base_.Identity(name, identity);
   }

@@ -103,6 +103,10 @@ int NotingFileSystem::CreateDirectory(const std::string& name) {
   return Note(base_.CreateDirectory(name), "creating", name);
 }
 
+int NotingFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+  return Note(base_.ListFolder(name, names), "listing", name);
+}
+
 int NotingFileSystem::RemoveDirectory(const std::string& name) {
   return Note(base_.RemoveDirectory(name), "removing", name);
 }

@@ -18,6 +18,7 @@
 //   flushing NAME         Sync, SyncDirectory ("the game directory" for "")
 //   closing NAME          Close
 //   removing NAME         Remove, RemoveDirectory
+//   listing NAME          ListFolder
 //   renaming FROM to TO   Rename, RenameNoReplace
 //   looking up NAME       Find, Identity, Attributes, ResolveLink
 //   setting the owner and mode of NAME   SetAttributes
@@ -52,6 +53,7 @@ class NotingFileSystem : public FileSystem {
   int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
   int RemoveDirectory(const std::string& name) override;
+  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
   int Identity(const std::string& name, FileIdentity* identity) override;
   int Attributes(const std::string& name, FileAttributes* attributes) override;
   int SetAttributes(const std::string& name, const FileAttributes& attributes,

@@ -267,6 +267,37 @@ int ReportOnlyFileSystem::RemoveDirectory(const std::string& name) {
   return kAccessDenied;
 }
 
+int ReportOnlyFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+  // The real folder's names (none in a folder the run made), with the run's
+  // own changes in it.
+  std::set<std::string> found;
+  if (folders_.count(name) == 0) {
+    std::vector<std::string> real;
+    if (int error = base_.ListFolder(name, &real)) return error;
+    found.insert(real.begin(), real.end());
+  }
+  const std::string inside = name.empty() ? std::string() : name + "/";
+  auto last_part_in = [&](const std::string& path, std::string* last) {
+    if (path.compare(0, inside.size(), inside) != 0) return false;
+    *last = path.substr(inside.size());
+    return !last->empty() && last->find('/') == std::string::npos;
+  };
+  std::string last;
+  for (const auto& [path, content] : names_) {
+    if (!last_part_in(path, &last)) continue;
+    if (content) {
+      found.insert(last);
+    } else {
+      found.erase(last);
+    }
+  }
+  for (const std::string& folder : folders_) {
+    if (last_part_in(folder, &last)) found.insert(last);
+  }
+  names->assign(found.begin(), found.end());
+  return kNoError;
+}
+
 int ReportOnlyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   auto it = EntryOf(name);
   if (it == names_.end()) return base_.Identity(name, identity);

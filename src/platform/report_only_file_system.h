@@ -32,6 +32,7 @@ class ReportOnlyFileSystem : public FileSystem {
   int SyncDirectory(const std::string&) override { return kNoError; }
   int CreateDirectory(const std::string& name) override;
   int RemoveDirectory(const std::string& name) override;
+  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
   int Identity(const std::string& name, FileIdentity* identity) override;
   int Attributes(const std::string& name, FileAttributes* attributes) override;
   int SetAttributes(const std::string& name, const FileAttributes& attributes,

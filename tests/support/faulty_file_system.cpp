@@ -14,6 +14,7 @@ const char* OpTypeName(OpType type) {
     case OpType::kSyncDirectory: return "sync-directory";
     case OpType::kCreateDirectory: return "create-directory";
     case OpType::kRemoveDirectory: return "remove-directory";
+    case OpType::kListFolder: return "list-folder";
     case OpType::kIdentity: return "identity";
     case OpType::kAttributes: return "attributes";
     case OpType::kSetAttributes: return "set-attributes";
@@ -184,6 +185,12 @@ int FaultyFileSystem::CreateDirectory(const std::string& name) {
   bool partial = false;
   if (int code = Check(OpType::kCreateDirectory, name, 0, 0, &partial)) return code;
   return base_.CreateDirectory(name);
+}
+
+int FaultyFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+  bool partial = false;
+  if (int code = Check(OpType::kListFolder, name, 0, 0, &partial)) return code;
+  return base_.ListFolder(name, names);
 }
 
 int FaultyFileSystem::RemoveDirectory(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include "platform/errors.h"
 
@@ -121,6 +122,20 @@ int MemoryFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* 
 
 int MemoryFileSystem::Remove(const std::string& name) {
   return files_.erase(name) != 0 ? kNoError : kFileNotFound;
+}
+
+int MemoryFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+  if (!name.empty() && folders_.count(name) == 0) {
+    return files_.count(name) != 0 ? kBadPath : kFileNotFound;
+  }
+  std::set<std::string> found;
+  auto add = [&](const std::string& path) {
+    if (FolderOf(path) == name) found.insert(name.empty() ? path : path.substr(name.size() + 1));
+  };
+  for (const auto& [path, bytes] : files_) add(path);
+  for (const std::string& folder : folders_) add(folder);
+  names->assign(found.begin(), found.end());
+  return kNoError;
 }
 
 int MemoryFileSystem::RemoveDirectory(const std::string& name) {

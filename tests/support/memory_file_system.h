@@ -43,6 +43,7 @@ class MemoryFileSystem : public FileSystem {
   int SyncDirectory(const std::string&) override { return 0; }
   int CreateDirectory(const std::string& name) override;
   int RemoveDirectory(const std::string& name) override;
+  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
   // A file is the bytes it holds: one identity per file, whatever its name.
   int Identity(const std::string& name, FileIdentity* identity) override;
   int Attributes(const std::string&, FileAttributes* attributes) override {

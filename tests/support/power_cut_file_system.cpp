@@ -350,6 +350,18 @@ int PowerCutFileSystem::RemoveDirectory(const std::string& name) {
   return RemoveName(name, true);
 }
 
+int PowerCutFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+  Begin("list folder", name);
+  int error = kNoError;
+  Node* node = NodeOf(name, &error);
+  if (node == nullptr) return error;
+  if (!node->folder) return kBadPath;
+  names->clear();
+  // The map is sorted.
+  for (const auto& [found, child] : node->names) names->push_back(found);
+  return kNoError;
+}
+
 int PowerCutFileSystem::CreateDirectory(const std::string& name) {
   Begin("create folder", name);
   std::shared_ptr<Node> node;

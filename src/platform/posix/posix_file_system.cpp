@@ -267,6 +267,25 @@ int PosixFileSystem::RemoveDirectory(const std::string& name) {
   return Fail(errno, Operation::kOpen);
 }
 
+int PosixFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+  DIR* dir = ::opendir(PathOf(name).c_str());
+  if (dir == nullptr) return Fail(errno, Operation::kOpen);
+  std::vector<std::string> found;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") found.push_back(entry_name);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) return Fail(error, Operation::kRead);
+  std::sort(found.begin(), found.end());
+  *names = std::move(found);
+  return kNoError;
+}
+
 int PosixFileSystem::SyncDirectory(const std::string& folder) {
   int fd = ::open(PathOf(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Fail(errno, Operation::kOpen);

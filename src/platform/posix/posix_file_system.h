@@ -31,6 +31,7 @@ class PosixFileSystem : public FileSystem {
   int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
   int RemoveDirectory(const std::string& name) override;
+  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
   int Identity(const std::string& name, FileIdentity* identity) override;
   int Attributes(const std::string& name, FileAttributes* attributes) override;
   int SetAttributes(const std::string& name, const FileAttributes& attributes,

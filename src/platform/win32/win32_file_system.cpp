@@ -363,6 +363,24 @@ int Win32FileSystem::RemoveDirectory(const std::string& name) {
   return Fail(::GetLastError(), Win32Operation::kOpen);
 }
 
+int Win32FileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+  WIN32_FIND_DATAW entry;
+  HANDLE search = ::FindFirstFileExW(WideOf(PathOf(name) + "\\*").c_str(), FindExInfoBasic,
+                                     &entry, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
+  std::vector<std::string> found;
+  do {
+    std::string entry_name = Utf8Of(entry.cFileName);
+    if (entry_name != "." && entry_name != "..") found.push_back(std::move(entry_name));
+  } while (::FindNextFileW(search, &entry));
+  DWORD error = ::GetLastError();
+  ::FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return Fail(error, Win32Operation::kRead);
+  std::sort(found.begin(), found.end());
+  *names = std::move(found);
+  return kNoError;
+}
+
 int Win32FileSystem::Identity(const std::string& name, FileIdentity* identity) {
   // No access to the data is needed to ask which file a name is; a link is
   // followed to its target.

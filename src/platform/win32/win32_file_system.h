@@ -33,6 +33,7 @@ class Win32FileSystem : public FileSystem {
   int SyncDirectory(const std::string& folder) override;
   int CreateDirectory(const std::string& name) override;
   int RemoveDirectory(const std::string& name) override;
+  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
   int Identity(const std::string& name, FileIdentity* identity) override;
   // Files take the security of their folder: nothing to carry over.
   int Attributes(const std::string& name, FileAttributes* attributes) override;
