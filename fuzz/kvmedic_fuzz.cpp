@@ -8,6 +8,7 @@
 // - after a run of -A that ended normally, a second -A reports no fix (a fix
 //   is a report line that ends in a number).
 // Crashes and sanitizer reports stop the fuzzer by themselves.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -80,11 +81,15 @@ bool AnyHolds(const std::vector<std::string>& parameters, char letter) {
   return false;
 }
 
-// Whether the command line shows the usage screen instead of running a pass.
+// Whether the command line shows the usage screen or the version instead of
+// running a pass.
 bool ShowsUsage(const std::vector<std::string>& parameters) {
   const std::vector<std::string> words = SplitParameters(parameters);
+  const bool long_option = std::any_of(words.begin(), words.end(), [](const std::string& w) {
+    return w == "--help" || w == "--version";
+  });
   return words.empty() || words.front() == "/?" || words.front() == "?" ||
-         AnyHolds(parameters, 'H');
+         AnyHolds(parameters, 'H') || long_option;
 }
 
 void CheckDataFiles(const GameInput& game, const MemoryFileSystem& disk, bool report_only) {

@@ -19,11 +19,21 @@ std::vector<std::string> SplitParameters(const std::vector<std::string>& argumen
   return parameters;
 }
 
+bool IsLongOption(std::string_view parameter) { return parameter.starts_with("--"); }
+
 bool HoldsSwitch(std::string_view parameter, char letter) {
+  if (IsLongOption(parameter)) return false;
   const char upper[] = {'-', letter, '\0'};
   const char lower[] = {'-', static_cast<char>(letter - 'A' + 'a'), '\0'};
   return parameter.find(upper) != std::string_view::npos ||
          parameter.find(lower) != std::string_view::npos;
+}
+
+bool HoldsAnySwitch(std::string_view parameter) {
+  for (char letter : kSwitchLetters) {
+    if (HoldsSwitch(parameter, letter)) return true;
+  }
+  return false;
 }
 
 }  // namespace kv

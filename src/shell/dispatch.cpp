@@ -80,14 +80,19 @@ void RunAllPasses(PassEntries& passes) {
 }
 
 void ProcessCommandLine(const std::vector<std::string>& parameters,
-                        Screen& screen, PassEntries& passes) {
-  screen.ClearScreen();
-  screen.ShowLine(kTitle);
-  screen.ShowNewLine();
+                        const std::vector<std::string>& notices, Screen& screen,
+                        PassEntries& passes) {
+  // The usage screen starts with the title of its own: where clearing the
+  // screen writes nothing (a pipe, a file), the title would show twice.
   if (parameters.empty() || parameters[0] == "/?" || parameters[0] == "?") {
     ShowUsage(screen);
     throw EarlyStop{};
   }
+  screen.ClearScreen();
+  screen.ShowLine(kTitle);
+  screen.ShowNewLine();
+  // Shown as they are: a parameter's "~" is no colour code.
+  for (const std::string& notice : notices) screen.ShowPlain(notice + "\r\n");
   for (const SwitchEntry& entry : kSwitchTable) {
     for (const std::string& parameter : parameters) {
       if (!HoldsSwitch(parameter, entry.letter)) continue;

@@ -16,11 +16,12 @@ inline constexpr const char* kTitle =
 void ShowUsage(Screen& screen);
 // The sequence of -A.
 void RunAllPasses(PassEntries& passes);
-// Title, usage check, then one loop per switch in the order of the table,
-// each running its action for every parameter that holds the switch.
-// Throws EarlyStop after the usage screen.
+// Title, usage check, the `notices` of the parameter check, then one loop
+// per switch in the order of the table, each running its action for every
+// parameter that holds the switch. Throws EarlyStop after the usage screen.
 void ProcessCommandLine(const std::vector<std::string>& parameters,
-                        Screen& screen, PassEntries& passes);
+                        const std::vector<std::string>& notices, Screen& screen,
+                        PassEntries& passes);
 
 }  // namespace kv
 

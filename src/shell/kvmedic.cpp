@@ -13,6 +13,7 @@
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
 #include "shell/error_exit.h"
+#include "shell/parameter_check.h"
 #include "shell/pass_entries.h"
 #include "shell/run_options.h"
 #include "shell/startup.h"
@@ -71,8 +72,20 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   GameFiles files(tool_files, platform.clock);
   PassContext context{files, log, screen};
   GamePassEntries game_passes(context);
+  const ParameterCheck check = CheckParameters(arguments);
   try {
-    if (options.help) {
+    // What the command line alone answers runs before the start-up load: no
+    // file is looked at, so none changes.
+    if (check.outcome == ParameterCheck::Outcome::kRefused) {
+      for (const std::string& line : check.refusals) platform.console.WriteErrorLine(line);
+      return kInvalidParameter;
+    }
+    if (check.outcome == ParameterCheck::Outcome::kVersion) {
+      screen.ShowPlain(VersionLine() + "\r\n");
+      screen.Flush();
+      return 0;
+    }
+    if (check.outcome == ParameterCheck::Outcome::kHelp) {
       // No start-up load has set the colours: start from white on black.
       screen.SetWhiteOnBlack();
       ShowUsage(screen);
@@ -83,7 +96,8 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     try {
       EraseStatusFile(files);
       StartupLoad(context);
-      ProcessCommandLine(parameters, screen, passes != nullptr ? *passes : game_passes);
+      ProcessCommandLine(parameters, check.notices, screen,
+                         passes != nullptr ? *passes : game_passes);
     } catch (const EarlyStop& stop) {
       // The run's own stops end like a normal run, with exit code 0.
       stop_cause = stop.cause;

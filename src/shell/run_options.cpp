@@ -17,7 +17,6 @@ bool AnyHolds(const std::vector<std::string>& parameters, char letter) {
 
 RunOptions ReadRunOptions(const std::vector<std::string>& parameters) {
   RunOptions options;
-  options.help = AnyHolds(parameters, 'H');  // "--help" holds "-h" too
   options.report_only = AnyHolds(parameters, 'R');
   options.keep_backups = AnyHolds(parameters, 'K');
   return options;

@@ -1,5 +1,6 @@
 // The switches that decide how the whole run goes, read from all parameters
-// before start-up: help, report only, keep backups.
+// before start-up: report only, keep backups. (Help, like the long options,
+// is the parameter check's: see parameter_check.h.)
 #ifndef KVMEDIC_SHELL_RUN_OPTIONS_H_
 #define KVMEDIC_SHELL_RUN_OPTIONS_H_
 
@@ -9,7 +10,6 @@
 namespace kv {
 
 struct RunOptions {
-  bool help = false;          // -H: the usage screen, before start-up
   bool report_only = false;   // -R: show every repair, change no game file
   bool keep_backups = false;  // -K: copy each game file before its first change
 };

@@ -346,9 +346,9 @@ std::optional<double> MendedValueOf(const std::string& cell) {
 }
 
 // The parameters that run the jobs of a row: its switches, or a parameter
-// without a switch for what every run's start-up does.
+// that shows the usage screen, after what every run's start-up does.
 std::vector<std::string> JobParameters(const std::string& cell) {
-  if (cell == "start-up") return {"x"};
+  if (cell == "start-up") return {"?"};
   std::vector<std::string> parameters;
   const std::regex kSwitch(R"(-[A-Z])");
   for (std::sregex_iterator it(cell.begin(), cell.end(), kSwitch), end; it != end; ++it) {

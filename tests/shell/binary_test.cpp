@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "output/log.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
@@ -46,6 +50,31 @@ TEST(Binary, OnATerminalTheTitleIsWhiteThenGreen) {
   std::size_t title = result.out.find("KVMEDIC\x1b[0;32;40m, The Korvane Database Medic");
   ASSERT_NE(title, std::string::npos) << result.out;
   EXPECT_EQ(ColourAt(result.out, title), "\x1b[0;97;40m");
+}
+
+TEST(Binary, VersionIsTheBuildsProjectVersion) {
+  std::ifstream cmake_lists(std::string(KVMEDIC_SOURCE_DIR) + "/CMakeLists.txt");
+  std::stringstream text;
+  text << cmake_lists.rdbuf();
+  std::smatch version;
+  const std::string lists = text.str();
+  ASSERT_TRUE(std::regex_search(lists, version, std::regex(R"(project\(kvmedic VERSION ([0-9.]+))")));
+  GameDir dir;
+  auto result = RunProcess(dir.path(), ToolBinary(), {"--version"}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "kvmedic " + version[1].str() + "\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Binary, AnUnknownLongOptionIsRefusedOnTheErrorStream) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  const Bytes before = dir.ReadFile("KVDATA.DAT");
+  auto result = RunProcess(dir.path(), ToolBinary(), {"--check"}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 87);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Unknown option --check: kvmedic -H lists the switches\n");
+  EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), before);
 }
 
 TEST(Binary, ErrorNumberIsTheExitCode) {

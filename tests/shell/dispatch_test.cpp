@@ -88,13 +88,13 @@ TEST_F(DispatchTest, SubstringRule) {
       {{"-D", "-d"}, {"D", "D"}},         // one run per parameter
       {{"-D-d"}, {"D"}},                  // both forms in one parameter: once
       {{"-DS"}, {"D"}},                   // "-S" is not a substring of it
-      {{"/D", "D"}, {}},                  // no dash, no switch
+      {{"D", "-P"}, {"P"}},               // no dash, no switch
       {{"-Olog-T.txt"}, {"O:log-T.txt", "T"}},
       {{"x-C5"}, {"C:x-C5"}},             // handed over whole
       {{"-P", "?"}, {"P"}},               // "?" only counts as the first
       {{"-P", "/?"}, {"P"}},
       {{"-O"}, {"O:"}},
-      {{"junk", "-x"}, {}},
+      {{"junk", "-x", "-P"}, {"P"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CallsFor(c.arguments), c.calls) << ::testing::PrintToString(c.arguments);

@@ -26,7 +26,7 @@ using testing::ToolRun;
 void WriteSettledGame(GameDir& dir) {
   dir.WriteBlankGame();
   ToolRun settle(dir);
-  ASSERT_EQ(settle.Run({"-X"}), 0);
+  ASSERT_EQ(settle.Run({"?"}), 0);
 }
 
 // `layout`'s file grown by three records of 0x55, and what its trim leaves.

@@ -37,7 +37,7 @@ std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
 void WriteSettledGame(GameDir& dir) {
   dir.WriteBlankGame();
   ToolRun settle(dir);
-  ASSERT_EQ(settle.Run({"-X"}), 0);
+  ASSERT_EQ(settle.Run({"?"}), 0);
 }
 
 bool Shows(ToolRun& run, const std::string& text) {

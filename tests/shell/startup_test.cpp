@@ -26,7 +26,7 @@ TEST(StartupLoad, FillsInZeroSettingsAndAlwaysRewritesRecordZero) {
   GameDir dir;
   dir.WriteBlankGame();
   ToolRun run(dir);
-  EXPECT_EQ(run.Run({"-X"}), 0);
+  EXPECT_EQ(run.Run({"?"}), 0);
   ConfigRecord config = dir.Read<ConfigRecord>(kMainFile, 0);
   const std::int16_t expected[] = {85, 200, 689, 754, 30, 30, 10};
   for (std::size_t i = 0; i < 7; ++i) {
@@ -48,7 +48,7 @@ TEST(StartupLoad, KeepsNonZeroSettingsByteForByteAndWritesNothing) {
   config.Set(ConfigRecord::Game_Setting_3, -5);  // negative values stay too
   dir.Write(kMainFile, 0, config);
   ToolRun run(dir);
-  EXPECT_EQ(run.Run({"-X"}), 0);
+  EXPECT_EQ(run.Run({"?"}), 0);
   EXPECT_EQ(dir.Read<ConfigRecord>(kMainFile, 0).bytes, config.bytes);
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 0);
 }
@@ -91,7 +91,7 @@ TEST(StartupLoad, FindsTheMainFileInAnyLetterCase) {
   dir.WriteBlankGame();
   std::rename(dir.PathOf("KVDATA.DAT").c_str(), dir.PathOf("kvdata.dat").c_str());
   ToolRun run(dir);
-  EXPECT_EQ(run.Run({"-X"}), 0);
+  EXPECT_EQ(run.Run({"?"}), 0);
   DataFileSpec lower_case_main = kMainFile;
   lower_case_main.name = "kvdata.dat";
   EXPECT_EQ(dir.Read<ConfigRecord>(lower_case_main, 0).Get(ConfigRecord::Game_Setting_1), 85);
