@@ -1,6 +1,8 @@
 #include "support/power_cut_file_system.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
@@ -9,27 +11,36 @@ namespace kv::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A file or a folder. A file's data and a folder's names each come twice: as
-// they are, and as they were when last flushed. An open file holds its node,
-// so that it outlives the removal of its name, as on a real disk.
+// A file or a folder. A file's data comes as it is, as it was when last
+// flushed, and as the writes and truncations since; a folder's names as they
+// are, as they were when last flushed, and as the changes since. An open file
+// holds its node, so that it outlives the removal of its name, as on a real
+// disk.
 struct PowerCutFileSystem::Node {
+  // An unflushed write, or a truncation to `offset`.
+  struct Write {
+    std::uint64_t sequence = 0;
+    std::uint64_t offset = 0;
+    Bytes bytes;
+    bool truncation = false;
+  };
+  // An unflushed change of names, made in one step: each name given its node,
+  // or removed (a null node).
+  struct NameChange {
+    std::uint64_t sequence = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<Node>>> names;
+  };
+
   bool folder = false;
   std::uint64_t id = 0;
   FileAttributes attributes;
   Bytes data;
   Bytes flushed_data;
+  std::vector<Write> writes;
   std::map<std::string, std::shared_ptr<Node>> names;
   std::map<std::string, std::shared_ptr<Node>> flushed_names;
+  std::vector<NameChange> name_changes;
 };
-
-const char* PowerCutName(PowerCut cut) {
-  switch (cut) {
-    case PowerCut::kEveryChangeLost: return "every unflushed change lost";
-    case PowerCut::kFileDataLost: return "names kept, unflushed data lost";
-    case PowerCut::kNamesLost: return "data kept, unflushed names lost";
-  }
-  return "?";
-}
 
 namespace {
 
@@ -55,6 +66,10 @@ class PowerCutFile : public File {
       data.resize(static_cast<std::size_t>(offset + bytes.size()), 0);
     }
     std::copy(bytes.begin(), bytes.end(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (!bytes.empty()) {
+      node_->writes.push_back({files_.NextSequence(), offset, Bytes(bytes.begin(), bytes.end()),
+                               false});
+    }
     files_.Changed();
     return kNoError;
   }
@@ -68,6 +83,7 @@ class PowerCutFile : public File {
     files_.Begin("truncate", name_);
     if (closed_) return kWriteError;
     node_->data.resize(static_cast<std::size_t>(length), 0);
+    node_->writes.push_back({files_.NextSequence(), length, {}, true});
     files_.Changed();
     return kNoError;
   }
@@ -75,6 +91,7 @@ class PowerCutFile : public File {
     files_.Begin("sync", name_);
     if (closed_) return kWriteError;
     node_->flushed_data = node_->data;
+    node_->writes.clear();
     files_.Changed();
     return kNoError;
   }
@@ -114,21 +131,140 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
+// A sector of an unflushed write, or an unflushed truncation, by its node.
+struct SectorOf {
+  Node* node;
+  const Node::Write* write;
+  std::uint64_t offset;
+  std::uint64_t size;
+};
+
+// A folder with unflushed name changes, by its path.
+struct FolderOf {
+  Node* node;
+  std::string path;
+};
+
+// Every node that some cut can show, reached by the names as they are, as
+// they were flushed, or as any unflushed change gave them; each once, in a
+// fixed order. Gathers the unflushed sectors (in the order written) and the
+// folders with unflushed changes (by the path they were first reached by).
+void Collect(Node* root, std::vector<SectorOf>* sectors, std::vector<FolderOf>* folders) {
+  std::set<const Node*> seen;
+  std::vector<std::pair<Node*, std::string>> todo{{root, std::string()}};
+  while (!todo.empty()) {
+    auto [node, path] = todo.back();
+    todo.pop_back();
+    if (!seen.insert(node).second) continue;
+    if (!node->folder) {
+      for (const Node::Write& write : node->writes) {
+        if (write.truncation) {
+          sectors->push_back({node, &write, write.offset, 0});
+          continue;
+        }
+        const std::uint64_t end = write.offset + write.bytes.size();
+        for (std::uint64_t start = write.offset; start < end;) {
+          const std::uint64_t stop = std::min(end, (start / kSectorSize + 1) * kSectorSize);
+          sectors->push_back({node, &write, start, stop - start});
+          start = stop;
+        }
+      }
+      continue;
+    }
+    if (!node->name_changes.empty()) folders->push_back({node, path});
+    std::vector<std::pair<std::string, Node*>> children;
+    for (const auto* names : {&node->names, &node->flushed_names}) {
+      for (const auto& [name, child] : *names) children.emplace_back(name, child.get());
+    }
+    for (const Node::NameChange& change : node->name_changes) {
+      for (const auto& [name, child] : change.names) {
+        if (child) children.emplace_back(name, child.get());
+      }
+    }
+    // Reversed, so that the first is taken first.
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      todo.emplace_back(it->second, Join(path, it->first));
+    }
+  }
+  std::stable_sort(sectors->begin(), sectors->end(), [](const SectorOf& a, const SectorOf& b) {
+    return a.write->sequence < b.write->sequence;
+  });
+}
+
+// The name of `node` as the run sees it now, or "".
+std::string CurrentName(const Node& root, const Node* node, const std::string& path = "") {
+  for (const auto& [name, child] : root.names) {
+    if (child.get() == node) return Join(path, name);
+    if (child->folder) {
+      std::string found = CurrentName(*child, node, Join(path, name));
+      if (!found.empty()) return found;
+    }
+  }
+  return std::string();
+}
+
 // Adds what `node` holds, as the cut leaves it, to `image`.
-void Gather(const Node& node, const std::string& path, bool names_kept, bool data_kept,
-            DiskImage* image) {
-  for (const auto& [name, child] : names_kept ? node.names : node.flushed_names) {
+void Gather(const Node& node, const std::string& path,
+            const std::map<const Node*, std::map<std::string, std::shared_ptr<Node>>>& names,
+            const std::map<const Node*, Bytes>& contents, DiskImage* image) {
+  auto chosen = names.find(&node);
+  for (const auto& [name, child] : chosen != names.end() ? chosen->second : node.flushed_names) {
     std::string child_path = Join(path, name);
     if (child->folder) {
       image->folders.insert(child_path);
-      Gather(*child, child_path, names_kept, data_kept, image);
+      Gather(*child, child_path, names, contents, image);
     } else {
-      image->files[child_path] = data_kept ? child->data : child->flushed_data;
+      auto content = contents.find(child.get());
+      image->files[child_path] = content != contents.end() ? content->second : child->flushed_data;
     }
   }
 }
 
 }  // namespace
+
+std::vector<CutChoice> CutChoices(const Unflushed& unflushed, int random_count,
+                                  std::mt19937_64& random) {
+  const std::size_t sectors = unflushed.sectors.size();
+  const std::vector<bool> all_data(sectors, true);
+  const std::vector<bool> no_data(sectors, false);
+  const std::vector<std::size_t>& all_names = unflushed.name_changes;
+  const std::vector<std::size_t> no_names(all_names.size(), 0);
+
+  std::vector<CutChoice> choices;
+  std::set<std::pair<std::vector<bool>, std::vector<std::size_t>>> taken;
+  auto add = [&](std::vector<bool> reached, std::vector<std::size_t> names) {
+    if (taken.emplace(reached, names).second) {
+      choices.push_back({std::move(reached), std::move(names)});
+    }
+  };
+  add(all_data, all_names);
+  add(no_data, no_names);
+  add(no_data, all_names);
+  add(all_data, no_names);
+  for (std::size_t count = 1; count < sectors; ++count) {
+    std::vector<bool> prefix(sectors, false);
+    std::fill_n(prefix.begin(), count, true);
+    add(prefix, all_names);
+    add(prefix, no_names);
+  }
+  std::vector<std::size_t> names(all_names.size(), 0);
+  for (std::size_t folder : unflushed.name_order) {
+    ++names[folder];
+    add(all_data, names);
+    add(no_data, names);
+  }
+  std::bernoulli_distribution coin;
+  for (int i = 0; i < random_count; ++i) {
+    std::vector<bool> reached(sectors);
+    for (std::size_t s = 0; s < sectors; ++s) reached[s] = coin(random);
+    std::vector<std::size_t> kept(all_names.size());
+    for (std::size_t f = 0; f < kept.size(); ++f) {
+      kept[f] = std::uniform_int_distribution<std::size_t>(0, all_names[f])(random);
+    }
+    add(std::move(reached), std::move(kept));
+  }
+  return choices;
+}
 
 PowerCutFileSystem::PowerCutFileSystem() { Load({}); }
 
@@ -173,8 +309,15 @@ void PowerCutFileSystem::Load(const DiskImage& image) {
 }
 
 DiskImage PowerCutFileSystem::Current() const {
+  std::map<const Node*, std::map<std::string, std::shared_ptr<Node>>> names;
+  std::map<const Node*, Bytes> contents;
+  std::vector<SectorOf> sectors;
+  std::vector<FolderOf> folders;
+  Collect(root_.get(), &sectors, &folders);
+  for (const SectorOf& sector : sectors) contents.try_emplace(sector.node, sector.node->data);
+  for (const FolderOf& folder : folders) names.try_emplace(folder.node, folder.node->names);
   DiskImage image;
-  Gather(*root_, "", true, true, &image);
+  Gather(*root_, "", names, contents, &image);
   return image;
 }
 
@@ -184,9 +327,67 @@ const Bytes* PowerCutFileSystem::ContentOf(const std::string& name) const {
   return node == nullptr || node->folder ? nullptr : &node->data;
 }
 
-DiskImage PowerCutFileSystem::AfterCut(PowerCut cut) const {
+Unflushed PowerCutFileSystem::Pending() const {
+  std::vector<SectorOf> sectors;
+  std::vector<FolderOf> folders;
+  Collect(root_.get(), &sectors, &folders);
+  Unflushed unflushed;
+  std::map<const Node*, std::string> file_names;
+  for (const SectorOf& sector : sectors) {
+    auto [it, added] = file_names.try_emplace(sector.node);
+    if (added) it->second = CurrentName(*root_, sector.node);
+    unflushed.sectors.push_back({it->second, sector.offset, sector.size, sector.write->truncation});
+  }
+  std::vector<std::pair<std::uint64_t, std::size_t>> order;
+  for (std::size_t f = 0; f < folders.size(); ++f) {
+    unflushed.folders.push_back(folders[f].path);
+    unflushed.name_changes.push_back(folders[f].node->name_changes.size());
+    for (const Node::NameChange& change : folders[f].node->name_changes) {
+      order.emplace_back(change.sequence, f);
+    }
+  }
+  std::sort(order.begin(), order.end());
+  for (const auto& entry : order) unflushed.name_order.push_back(entry.second);
+  return unflushed;
+}
+
+DiskImage PowerCutFileSystem::AfterCut(const CutChoice& choice) const {
+  std::vector<SectorOf> sectors;
+  std::vector<FolderOf> folders;
+  Collect(root_.get(), &sectors, &folders);
+  std::map<const Node*, Bytes> contents;
+  for (std::size_t s = 0; s < sectors.size(); ++s) {
+    const SectorOf& sector = sectors[s];
+    Bytes& content = contents.try_emplace(sector.node, sector.node->flushed_data).first->second;
+    if (s >= choice.reached.size() || !choice.reached[s]) continue;
+    if (sector.write->truncation) {
+      content.resize(static_cast<std::size_t>(sector.offset), 0);
+      continue;
+    }
+    if (content.size() < sector.offset + sector.size) {
+      content.resize(static_cast<std::size_t>(sector.offset + sector.size), 0);
+    }
+    const auto from = sector.write->bytes.begin() +
+                      static_cast<std::ptrdiff_t>(sector.offset - sector.write->offset);
+    std::copy(from, from + static_cast<std::ptrdiff_t>(sector.size),
+              content.begin() + static_cast<std::ptrdiff_t>(sector.offset));
+  }
+  std::map<const Node*, std::map<std::string, std::shared_ptr<Node>>> names;
+  for (std::size_t f = 0; f < folders.size(); ++f) {
+    auto& kept = names.try_emplace(folders[f].node, folders[f].node->flushed_names).first->second;
+    const std::size_t count = f < choice.names.size() ? choice.names[f] : 0;
+    for (std::size_t c = 0; c < count && c < folders[f].node->name_changes.size(); ++c) {
+      for (const auto& [name, child] : folders[f].node->name_changes[c].names) {
+        if (child) {
+          kept[name] = child;
+        } else {
+          kept.erase(name);
+        }
+      }
+    }
+  }
   DiskImage image;
-  Gather(*root_, "", cut == PowerCut::kFileDataLost, cut == PowerCut::kNamesLost, &image);
+  Gather(*root_, "", names, contents, &image);
   return image;
 }
 
@@ -269,6 +470,7 @@ int PowerCutFileSystem::AddName(const std::string& name, bool folder,
   if (parent->names.count(last) != 0) return kAccessDenied;  // never replaces
   *made = NewNode(folder);
   parent->names[last] = *made;
+  parent->name_changes.push_back({NextSequence(), {{last, *made}}});
   Changed();
   return kNoError;
 }
@@ -292,6 +494,7 @@ int PowerCutFileSystem::RemoveName(const std::string& name, bool folder) {
   if (it->second->folder != folder) return folder ? kBadPath : kAccessDenied;
   if (folder && !it->second->names.empty()) return kAccessDenied;
   parent->names.erase(it);
+  parent->name_changes.push_back({NextSequence(), {{last, nullptr}}});
   Changed();
   return kNoError;
 }
@@ -319,7 +522,15 @@ int PowerCutFileSystem::MoveName(const std::string& from, const std::string& to,
   }
   std::shared_ptr<Node> node = source->second;
   from_parent->names.erase(source);
-  to_parent->names[to_last] = std::move(node);
+  to_parent->names[to_last] = node;
+  // A rename within a folder is one step of its journal; between folders,
+  // a step of each.
+  if (from_parent == to_parent) {
+    to_parent->name_changes.push_back({NextSequence(), {{from_last, nullptr}, {to_last, node}}});
+  } else {
+    from_parent->name_changes.push_back({NextSequence(), {{from_last, nullptr}}});
+    to_parent->name_changes.push_back({NextSequence(), {{to_last, node}}});
+  }
   Changed();
   return kNoError;
 }
@@ -341,6 +552,7 @@ int PowerCutFileSystem::SyncDirectory(const std::string& folder) {
   if (node == nullptr) return error;
   if (!node->folder) return kBadPath;
   node->flushed_names = node->names;
+  node->name_changes.clear();
   Changed();
   return kNoError;
 }

@@ -1,12 +1,15 @@
 // A game directory held in memory that knows what has reached the disk, for
-// the power-cut tests. Beside the content of each file it keeps the content
-// as of the file's last Sync, and beside the names of each folder the names
-// as of the folder's last SyncDirectory: written data becomes durable when
-// its file is flushed; a create, rename or remove becomes durable when the
-// folder that holds the name is flushed. At any moment it gives the images a
-// power cut can leave: every change not yet durable lost; the folders' names
-// kept but unflushed file data lost (the empty file after a rename); or
-// unflushed file data kept but the folders' names as last flushed.
+// the power-cut tests, in the crash model of SQLite's crash tests. Beside the
+// content of each file it keeps the content as of the file's last Sync and
+// every write and truncation since; beside the names of each folder the names
+// as of the folder's last SyncDirectory and every change of a name since.
+//
+// A power cut leaves, of each unflushed write, any subset of the 512-byte
+// sectors it touched (the disk writes a sector whole or not at all, and in no
+// fixed order), and of each folder a prefix of its unflushed name changes (a
+// file system journals the names of one folder in order). A rename within one
+// folder is one change of it; a rename from one folder into another is a
+// change of each.
 //
 // A cut at an operation leaves what the operations before it made durable,
 // whatever the run does after it: an observer told before each operation can
@@ -18,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,17 +40,45 @@ struct DiskImage {
   friend bool operator==(const DiskImage&, const DiskImage&) = default;
 };
 
-// What survives a cut.
-enum class PowerCut {
-  kEveryChangeLost,  // only what was flushed: files and folders as last flushed
-  kFileDataLost,     // folders' names as they are, files' data as last flushed
-  kNamesLost,        // files' data as it is, folders' names as last flushed
+inline constexpr std::uint64_t kSectorSize = 512;
+
+// One sector's worth of an unflushed write (or a whole unflushed truncation),
+// the unit that a cut keeps or loses, in the order the run made them.
+struct UnflushedSector {
+  std::string file;  // a name of the file as the run sees it now ("" when it has none)
+  std::uint64_t offset = 0;  // where the piece starts in the file, and its size
+  std::uint64_t size = 0;
+  bool truncation = false;  // a cut to (or extension with zeros to) `offset`
 };
 
-inline constexpr PowerCut kPowerCuts[] = {PowerCut::kEveryChangeLost, PowerCut::kFileDataLost,
-                                          PowerCut::kNamesLost};
+// What a cut now may keep or lose: the sectors of the unflushed writes, and
+// per folder the count of its unflushed name changes.
+struct Unflushed {
+  std::vector<UnflushedSector> sectors;
+  std::vector<std::string> folders;        // by path, "" for the directory
+  std::vector<std::size_t> name_changes;   // of each folder, in the order above
+  std::vector<std::size_t> name_order;     // the folder of each change, in the order made
 
-const char* PowerCutName(PowerCut cut);
+  bool empty() const { return sectors.empty() && folders.empty(); }
+};
+
+// One state a cut may leave: which unflushed sectors reached the disk, and
+// how many of each folder's unflushed name changes did.
+struct CutChoice {
+  std::vector<bool> reached;        // per sector of Unflushed::sectors
+  std::vector<std::size_t> names;   // per folder of Unflushed::folders
+
+  friend bool operator==(const CutChoice&, const CutChoice&) = default;
+};
+
+// The states to take of a cut with `unflushed`: everything kept and nothing
+// kept; names kept with no data and data kept with no names; every prefix of
+// the sectors in the order written, with all names and with none; every
+// prefix of the name changes in the order made, with all data and with none;
+// and `random_count` random subsets of the sectors, each with a random prefix
+// of each folder's changes, drawn from `random`. Repeats are dropped.
+std::vector<CutChoice> CutChoices(const Unflushed& unflushed, int random_count,
+                                  std::mt19937_64& random);
 
 // The operation about to be made, as the observer is told of it.
 struct PendingOperation {
@@ -73,10 +105,13 @@ class PowerCutFileSystem : public FileSystem {
   // The bytes of the file `name` as the run sees them now, or null; valid
   // until the next operation.
   const std::vector<std::uint8_t>* ContentOf(const std::string& name) const;
-  // What a power cut now leaves.
-  DiskImage AfterCut(PowerCut cut) const;
+  // What a power cut now may keep or lose.
+  Unflushed Pending() const;
+  // What a power cut now leaves when it keeps `choice` of Pending().
+  DiskImage AfterCut(const CutChoice& choice) const;
 
-  // Told before every operation; an observer may call Current and AfterCut.
+  // Told before every operation; an observer may call Current, Pending and
+  // AfterCut.
   void set_observer(Observer observer) { observer_ = std::move(observer); }
   // The operations so far, and the changes among them (writes, truncations,
   // flushes and changes of names): the images differ only after a change.
@@ -106,6 +141,8 @@ class PowerCutFileSystem : public FileSystem {
   void Begin(const char* type, const std::string& name, const std::string& to = std::string(),
              std::uint64_t offset = 0, std::uint64_t size = 0);
   void Changed() { ++changes_; }
+  // The place of the next unflushed write in the order of all of them.
+  std::uint64_t NextSequence() { return next_sequence_++; }
 
  private:
   // The node that holds `name`'s last part, and that part; null with the
@@ -122,6 +159,7 @@ class PowerCutFileSystem : public FileSystem {
 
   std::shared_ptr<Node> root_;
   std::uint64_t next_id_ = 1;
+  std::uint64_t next_sequence_ = 0;
   int operations_ = 0;
   std::uint64_t changes_ = 0;
   Observer observer_;
