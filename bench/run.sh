@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The benchmark, run on demand (not part of the tests): whole-process runs of
-# kvmedic -A on a sound universe to a pipe, and on a heavily damaged one to a
-# pipe, to a pipe with a log (-O) and to a terminal with a log, beside a
-# baseline process that reads and writes back the same four files once.
+# kvmedic -A and -K -A on a sound universe and on a heavily damaged one, with
+# and without a log (-O), to a pipe (and once to a terminal), beside the
+# floor: a process that reads each of the four files, writes it back once and
+# flushes it.
 #
 # Prints for each case the median wall time of BENCH_RUNS runs (15 unless
-# set), the ratio to the baseline, the system calls of one run (strace -c -f),
-# which of them wrote the screen, the log and the game files, and the peak
-# memory (/usr/bin/time). Each run gets a fresh copy of its universe; the copy
-# is not timed. Exits 1 when a goal is missed.
+# set), the ratio to the floor and its goal (a sound universe at most 1.2
+# times the floor, a damaged one at most 1.5 times), the system calls and the
+# flushes of one run (strace -f), which of them wrote the screen, the log and
+# the game files, the renames and links, and the peak memory (/usr/bin/time;
+# the goal is under 4 MiB). Each run gets a fresh copy of its universe; the
+# copy is not timed. Exits 1 when a goal is missed.
 #
 # Needs: cmake, a C++20 compiler, strace, /usr/bin/time.
 set -euo pipefail
@@ -37,10 +40,10 @@ rm -rf "$universes"
 
 # The command of a case, run in the game directory, its output to a pipe or
 # to a terminal (a pseudo-terminal, TERM=xterm, so in colour).
-command_of() {  # program output [options]
-  local program=$1 output=$2 options=${3:-}
+command_of() {  # program output [switches]
+  local program=$1 output=$2 switches=${3:-}
   local run=$baseline
-  [ "$program" = kvmedic ] && run="$kvmedic -A $options"
+  [ "$program" = kvmedic ] && run="$kvmedic $switches"
   if [ "$output" = pipe ]; then
     echo "$run | cat >/dev/null"
   else
@@ -54,7 +57,7 @@ fresh_copy() {  # universe
 }
 
 # The median wall time of a case, in microseconds.
-median_time() {  # universe program output [options]
+median_time() {  # universe program output [switches]
   local command times=() i start end
   command=$(command_of "$2" "$3" "${4:-}")
   for ((i = 0; i < runs; i++)); do
@@ -82,25 +85,24 @@ changed_records() {  # before after
   echo "$total"
 }
 
-# "all reads preads screen_writes data_pwrites log_pwrites syncs lines
-# changed" of one run of kvmedic under strace: every system call; the reads,
-# the file reads, the writes to the screen, the writes of game files and of
-# the log, the flushes to disk; the report lines of the run and the records
-# it changed.
-syscalls() {  # universe output [options]
+# "all reads preads screen_writes data_pwrites log_pwrites syncs renames
+# lines changed" of one run of kvmedic under strace: every system call; the
+# reads, the file reads, the writes to the screen, the writes of game files
+# and of the log, the flushes to disk (of files and folders), the renames and
+# links; the report lines of the run and the records it changed.
+syscalls() {  # universe output switches
   local trace=$PWD/$out/strace.txt calls=$PWD/$out/calls.txt screen=$PWD/$out/screen.txt
-  local lines changed total options=${3:-}
+  local lines changed total switches=$3
+  local traced=read,pread64,write,pwrite64,fdatasync,fsync,rename,renameat,renameat2,link,linkat
   fresh_copy "$1"
   if [ "$2" = pipe ]; then
-    (cd "$work" && eval "strace -c -f -o $trace $kvmedic -A $options | cat >$screen")
+    (cd "$work" && eval "strace -c -f -o $trace $kvmedic $switches | cat >$screen")
     (fresh_copy "$1"; cd "$work" &&
-      strace -f -qq -y -e trace=read,pread64,write,pwrite64,fdatasync,fsync -o "$calls" \
-        "$kvmedic" -A $options | cat >/dev/null)
+      strace -f -qq -y -e trace=$traced -o "$calls" "$kvmedic" $switches | cat >/dev/null)
   else
-    (cd "$work" && "$pty_run" strace -c -f -o "$trace" "$kvmedic" -A $options)
+    (cd "$work" && "$pty_run" strace -c -f -o "$trace" "$kvmedic" $switches)
     (fresh_copy "$1"; cd "$work" &&
-      "$pty_run" strace -f -qq -y -e trace=read,pread64,write,pwrite64,fdatasync,fsync \
-        -o "$calls" "$kvmedic" -A $options)
+      "$pty_run" strace -f -qq -y -e trace=$traced -o "$calls" "$kvmedic" $switches)
     cp "$work/bench.log" "$screen" 2>/dev/null || : >"$screen"
   fi
   lines=$(grep -c '^LOG-> ' "$screen" || true)
@@ -112,17 +114,18 @@ syscalls() {  # universe output [options]
     /^[0-9]+ +write\(/ { screen++ }
     /^[0-9]+ +pwrite64\(/ { if ($0 ~ /bench\.log>/) logs++; else data++ }
     /^[0-9]+ +(fdatasync|fsync)\(/ { syncs++ }
-    END { printf "%d %d %d %d %d %d %d %d %d\n", total, reads, preads, screen, data, logs,
-                 syncs, lines, changed }' "$calls"
+    /^[0-9]+ +(rename|renameat|renameat2|link|linkat)\(/ { renames++ }
+    END { printf "%d %d %d %d %d %d %d %d %d %d\n", total, reads, preads, screen, data, logs,
+                 syncs, renames, lines, changed }' "$calls"
 }
 
-peak_kib() {  # universe output [options]
-  local report=$PWD/$out/time.txt options=${3:-}
+peak_kib() {  # universe output switches
+  local report=$PWD/$out/time.txt switches=$3
   fresh_copy "$1"
   if [ "$2" = pipe ]; then
-    (cd "$work" && /usr/bin/time -f %M -o "$report" "$kvmedic" -A $options | cat >/dev/null)
+    (cd "$work" && /usr/bin/time -f %M -o "$report" "$kvmedic" $switches | cat >/dev/null)
   else
-    (cd "$work" && "$pty_run" /usr/bin/time -f %M -o "$report" "$kvmedic" -A $options)
+    (cd "$work" && "$pty_run" /usr/bin/time -f %M -o "$report" "$kvmedic" $switches)
   fi
   tail -n 1 "$report"
 }
@@ -130,34 +133,38 @@ peak_kib() {  # universe output [options]
 # x / y with two decimals.
 quotient() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
 
-echo "kvmedic -A, median of $runs runs; the baseline reads and writes back the four files once"
+echo "kvmedic, median of $runs runs; the floor reads, writes back and flushes the four files once"
 echo
-printf '%-30s %10s %7s %7s %7s %7s %9s\n' case "median ms" ratio goal calls lines "peak KiB"
+printf '%-36s %10s %7s %7s %7s %7s %7s %9s\n' case "median ms" ratio goal calls flushes lines \
+  "peak KiB"
 base_pipe=$(median_time sound baseline pipe)
 base_terminal=$(median_time sound baseline terminal)
-printf '%-30s %10s\n' "baseline, pipe" "$(quotient "$base_pipe" 1000)"
-printf '%-30s %10s\n' "baseline, terminal" "$(quotient "$base_terminal" 1000)"
+printf '%-36s %10s\n' "floor, pipe" "$(quotient "$base_pipe" 1000)"
+printf '%-36s %10s\n' "floor, terminal" "$(quotient "$base_terminal" 1000)"
 missed=0
 details=()
-# universe output goal [options]; a goal of - is only reported.
-for row in "sound pipe 2" "damaged pipe 2.5" "damaged pipe 2.5 -Obench.log" \
-  "damaged terminal - -Obench.log"; do
-  read -r universe output goal options <<<"$row"
-  median=$(median_time "$universe" kvmedic "$output" "$options")
+# universe output goal switches; a goal of - is only reported.
+for row in "sound pipe 1.2 -A" "sound pipe 1.2 -A -Obench.log" \
+  "damaged pipe 1.5 -A" "damaged pipe 1.5 -A -Obench.log" \
+  "damaged terminal - -A -Obench.log" \
+  "sound pipe 1.2 -K -A" "sound pipe 1.2 -K -A -Obench.log" \
+  "damaged pipe 1.5 -K -A" "damaged pipe 1.5 -K -A -Obench.log"; do
+  read -r universe output goal switches <<<"$row"
+  median=$(median_time "$universe" kvmedic "$output" "$switches")
   base=$base_pipe
   [ "$output" = terminal ] && base=$base_terminal
   ratio=$(quotient "$median" "$base")
-  read -r total reads preads screen data log syncs lines changed \
-    <<<"$(syscalls "$universe" "$output" "$options")"
-  peak=$(peak_kib "$universe" "$output" "$options")
-  name="$universe, $output${options:+, $options}"
+  read -r total reads preads screen data log syncs renames lines changed \
+    <<<"$(syscalls "$universe" "$output" "$switches")"
+  peak=$(peak_kib "$universe" "$output" "$switches")
+  name="$universe, $output, $switches"
   goal_text=$goal
   [ "$goal" != - ] && goal_text="<= $goal"
-  printf '%-30s %10s %7s %7s %7d %7d %9d\n' "$name" "$(quotient "$median" 1000)" "$ratio" \
-    "$goal_text" "$total" "$lines" "$peak"
-  details+=("$name: $preads pread, $data pwrite of game files for $changed changed records, $syncs flushes to disk; $log log pwrite and $screen screen write for $lines report lines; $reads read")
+  printf '%-36s %10s %7s %7s %7d %7d %7d %9d\n' "$name" "$(quotient "$median" 1000)" "$ratio" \
+    "$goal_text" "$total" "$syncs" "$lines" "$peak"
+  details+=("$name: $preads pread, $data pwrite of game files for $changed changed records, $syncs flushes to disk, $renames renames and links; $log log pwrite and $screen screen write for $lines report lines; $reads read")
   if [ "$goal" != - ] && awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r > g) }'; then
-    details+=("  MISSED: $ratio times the baseline, the goal is $goal")
+    details+=("  MISSED: $ratio times the floor, the goal is $goal")
     missed=1
   fi
   if ((data > changed)); then
@@ -170,7 +177,7 @@ for row in "sound pipe 2" "damaged pipe 2.5" "damaged pipe 2.5 -Obench.log" \
   fi
 done
 echo
-echo "calls: every system call of one run (strace -c -f); lines: its report lines."
-echo "Peak memory: maximum resident set."
+echo "calls: every system call of one run (strace -c -f); flushes: its fsync and fdatasync"
+echo "calls, of files and folders; lines: its report lines. Peak memory: maximum resident set."
 printf '%s\n' "${details[@]}"
 exit "$missed"
