@@ -18,6 +18,7 @@
 
 #include "platform/posix/colour_reset.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/posix_privileges.h"
 #include "platform/posix/system_clock.h"
 #endif
 
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
   kv::ResetColoursOnSignals(mode == kv::StreamConsole::Mode::kTerminal);
   kv::StreamConsole console(mode);
   kv::SystemClock clock;
-  kv::Platform platform{files, console, clock};
+  // A run as root gets no more than the game's own users (see Privileges).
+  kv::PosixPrivileges privileges(".");
+  kv::Platform platform{files, console, clock, &privileges};
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return kv::RunKvmedic(arguments, platform);
 }

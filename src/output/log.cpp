@@ -1,5 +1,7 @@
 #include "output/log.h"
 
+#include <algorithm>
+
 #include "platform/errors.h"
 
 namespace kv {
@@ -62,30 +64,58 @@ void Log::LogLine(std::string_view text) {
   }
 }
 
+int Log::OpenFile(FileSystem& file_system, const std::string& name,
+                  std::unique_ptr<File>* file, bool* made) {
+  *made = false;
+  // A lookup that could not tell is a failed open of the log, which has an
+  // outcome of its own: the log is refused, and nothing is made.
+  Lookup found = file_system.Find(name);
+  int error = found.error;
+  if (found.found()) {
+    // The name exactly as given: one found in another letter case is the
+    // same file only where the disk ignores case, and opening finds it then.
+    error = file_system.OpenForUpdate(name, file);
+  }
+  bool absent = found.result == Lookup::Result::kNotThere ||
+                (error == kFileNotFound && found.found() && found.name != name);
+  if (absent) {
+    error = file_system.CreateNew(name, file);  // never through a link
+    *made = true;
+  }
+  return error;
+}
+
+void Log::TakeOpened(const std::string& name, int error, std::unique_ptr<File> file,
+                     bool made) {
+  opened_.push_back(Opened{name, error, std::move(file), made});
+}
+
 void Log::OpenLog(const std::string& name, const std::string& date_text,
                   const std::string& time_text, const Refusal& refused) {
   if (file_) Close();
   log_open_ = true;
   name_ = name;
   end_ = 0;
-  // A lookup that could not tell is a failed open of the log, which has an
-  // outcome of its own: the log is refused, and nothing is made.
-  Lookup found = file_system_.Find(name);
-  int error = found.error;
   // Held here until it is taken: a file that is refused, or whose check
   // throws, is closed unwritten and unflushed.
   std::unique_ptr<File> opened;
-  std::uint8_t last = '\n';
-  if (found.found()) {
-    // The name exactly as given: one found in another letter case is the
-    // same file only where the disk ignores case, and opening finds it then.
-    error = file_system_.OpenForUpdate(name, &opened);
-    if (error == kNoError) error = opened->Length(&end_);
-    if (error == kNoError && end_ > 0) error = ReadLastByte(*opened, end_, &last);
+  int error = kNoError;
+  bool made = false;
+  auto taken = std::find_if(opened_.begin(), opened_.end(),
+                            [&name](const Opened& entry) { return entry.name == name; });
+  if (taken != opened_.end()) {
+    error = taken->error;
+    opened = std::move(taken->file);
+    made = taken->made;
+    opened_.erase(taken);
+  } else {
+    error = OpenFile(file_system_, name, &opened, &made);
   }
-  bool absent = found.result == Lookup::Result::kNotThere ||
-                (error == kFileNotFound && found.found() && found.name != name);
-  if (absent) error = file_system_.CreateNew(name, &opened);  // never through a link
+  // A file made just now is empty; one that was there gets its lines after
+  // its old contents.
+  std::uint8_t last = '\n';
+  if (error == kNoError && !made) error = opened->Length(&end_);
+  if (error == kNoError && end_ > 0) error = ReadLastByte(*opened, end_, &last);
   if (error == kNoError && refused && refused(*opened)) error = kAccessDenied;
   if (error != kNoError) {
     RejectLog(name);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/screen.h"
 #include "platform/file_system.h"
@@ -41,6 +42,16 @@ class Log {
   using Refusal = std::function<bool(File& opened)>;
   void OpenLog(const std::string& name, const std::string& date_text,
                const std::string& time_text, const Refusal& refused = nullptr);
+  // A log file opened before the run gave up root's rights (see
+  // Privileges): the next OpenLog of `name` takes it as it stands instead of
+  // opening the name again; `error` is the open's failure, which that
+  // OpenLog then reports as its own.
+  void TakeOpened(const std::string& name, int error, std::unique_ptr<File> file, bool made);
+  // Opens the log file `name` as OpenLog does, without taking it: `error`,
+  // or the file open for update (an existing one) or, with `made` set, made
+  // new.
+  static int OpenFile(FileSystem& file_system, const std::string& name,
+                      std::unique_ptr<File>* file, bool* made);
   // Treats `name` as a log file that cannot be opened: no log from now on,
   // and the report line "Invalid filename for log: " plus the name.
   void RejectLog(const std::string& name);
@@ -66,6 +77,14 @@ class Log {
   int failed_ = 0;         // the error of a failed write, from then on
   std::string failure_words_;  // the system's words for it
   bool log_open_ = false;
+  // What TakeOpened was handed, waiting for the OpenLog of its name.
+  struct Opened {
+    std::string name;
+    int error = 0;
+    std::unique_ptr<File> file;
+    bool made = false;
+  };
+  std::vector<Opened> opened_;
 };
 
 // The first header line of a log file.

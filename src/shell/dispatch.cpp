@@ -17,7 +17,7 @@ struct SwitchEntry {
 // The switch table, in processing order.
 const SwitchEntry kSwitchTable[] = {
     {'O', [](PassEntries& p, const std::string& parameter) {
-       p.OpenLog(parameter.size() > 2 ? parameter.substr(2) : std::string());
+       p.OpenLog(LogNameOf(parameter));
      }},
     {'A', [](PassEntries& p, const std::string&) { RunAllPasses(p); }},
     {'B', [](PassEntries& p, const std::string&) { p.CheckFileSizes(); }},

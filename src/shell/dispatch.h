@@ -14,6 +14,11 @@ inline constexpr const char* kTitle =
     "KVMEDIC~5, The Korvane Database Medic - Version 0.98  04/05/92";
 
 void ShowUsage(Screen& screen);
+// The log file's name in a parameter that holds -O: its text from the third
+// character on.
+inline std::string LogNameOf(const std::string& parameter) {
+  return parameter.size() > 2 ? parameter.substr(2) : std::string();
+}
 // The sequence of -A.
 void RunAllPasses(PassEntries& passes);
 // Title, usage check, the `notices` of the parameter check, then one loop

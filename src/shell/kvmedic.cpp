@@ -15,6 +15,7 @@
 #include "shell/error_exit.h"
 #include "shell/parameter_check.h"
 #include "shell/pass_entries.h"
+#include "shell/root_rights.h"
 #include "shell/run_options.h"
 #include "shell/startup.h"
 
@@ -94,6 +95,15 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     }
     std::string stop_cause;
     try {
+      if (platform.privileges != nullptr) {
+        // Before the first lookup of a game file (the erase below is one).
+        std::string stop = KeepToGameUsersRights(*platform.privileges, parameters, options,
+                                                 files, log, log_files);
+        if (!stop.empty()) {
+          platform.console.WriteErrorLine(stop);
+          return kAccessDenied;
+        }
+      }
       EraseStatusFile(files);
       StartupLoad(context);
       ProcessCommandLine(parameters, check.notices, screen,

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/privileges.h"
 
 namespace kv {
 
@@ -18,6 +19,9 @@ struct Platform {
   FileSystem& files;
   Console& console;
   Clock& clock;
+  // What a run by the system's administrator keeps to; none: the run has
+  // the runner's rights as they are.
+  Privileges* privileges = nullptr;
 };
 
 // Runs the tool with the command-line `arguments` (without the program name)

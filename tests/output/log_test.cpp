@@ -98,5 +98,51 @@ TEST_F(LogTest, TheLinesStillWaitingAreWrittenWhenTheLogIsDestroyed) {
   EXPECT_EQ(files_.CountOf(OpType::kSync, "repair.log"), 0);
 }
 
+// A log opened before the run gave up root's rights is taken by the OpenLog of
+// its name, as it stands: the name is not opened again (it may be one the
+// runner can no longer reach), and a second OpenLog of the name opens it anew.
+TEST_F(LogTest, AFileOpenedEarlierIsTakenByTheOpenOfItsName) {
+  GameDir outside;
+  outside.WriteFile("nightly.log", Bytes{'o', 'l', 'd', '\r', '\n'});
+  testing::NativeFileSystem outside_files(outside.path());
+  const std::string name = outside.PathOf("nightly.log");
+  for (bool made : {false, true}) {
+    std::unique_ptr<File> file;
+    bool found_made = !made;
+    ASSERT_EQ(Log::OpenFile(outside_files, made ? name + ".new" : name, &file, &found_made),
+              kNoError);
+    EXPECT_EQ(found_made, made);
+    log_.TakeOpened(made ? name + ".new" : name, kNoError, std::move(file), found_made);
+  }
+  log_.TakeOpened("refused.log", kAccessDenied, nullptr, false);
+
+  auto opens_of = [this](const std::string& log_name) {
+    return files_.CountOf(OpType::kFind, log_name) +
+           files_.CountOf(OpType::kOpenForUpdate, log_name) +
+           files_.CountOf(OpType::kCreateNew, log_name);
+  };
+  Open(name);
+  log_.LogLine("one");
+  Open(name + ".new");
+  log_.LogLine("two");
+  Open("refused.log");
+  EXPECT_FALSE(log_.LogOpen());
+  log_.Close();
+  EXPECT_EQ(opens_of(name), 0);
+  EXPECT_EQ(opens_of(name + ".new"), 0);
+  EXPECT_EQ(opens_of("refused.log"), 0);
+  EXPECT_EQ(AsText(outside.ReadFile("nightly.log")), "old\r\n" + kHeader + "LOG-> one\r\n");
+  EXPECT_EQ(AsText(outside.ReadFile("nightly.log.new")), kHeader + "LOG-> two\r\n");
+  EXPECT_EQ(console_.ReportLines(),
+            (std::vector<std::string>{"one", "two", "Invalid filename for log: refused.log"}));
+
+  // Taken once: the next open of the name opens it as any other.
+  Open(name);
+  log_.Close();
+  EXPECT_EQ(files_.CountOf(OpType::kOpenForUpdate, name), 1);
+  EXPECT_EQ(AsText(outside.ReadFile("nightly.log")),
+            "old\r\n" + kHeader + "LOG-> one\r\n" + kHeader);
+}
+
 }  // namespace
 }  // namespace kv
