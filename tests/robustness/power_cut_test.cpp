@@ -485,6 +485,11 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
       const std::vector<CutChoice> choices = CutChoices(unflushed, random_subsets_, random);
       for (std::size_t c = 0; c < choices.size(); ++c) {
         const DiskImage image = disk.AfterCut(choices[c]);
+        // Keeping every change is what the run sees: the layer journals
+        // every change that the seam's calls make.
+        if (c == 0) {
+          EXPECT_TRUE(image == disk.Current()) << "the layer lost a change " << where;
+        }
         const std::size_t fingerprint = FingerprintOf(image);
         ++states_;
         point.states.push_back(fingerprint);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "platform/ascii_case.h"
@@ -203,7 +204,22 @@ std::string CurrentName(const Node& root, const Node* node, const std::string& p
   return std::string();
 }
 
-// Adds what `node` holds, as the cut leaves it, to `image`.
+// Adds what `node` holds as the run sees it to `image`.
+void GatherCurrent(const Node& node, const std::string& path, DiskImage* image) {
+  for (const auto& [name, child] : node.names) {
+    std::string child_path = Join(path, name);
+    if (child->folder) {
+      image->folders.insert(child_path);
+      GatherCurrent(*child, child_path, image);
+    } else {
+      image->files[child_path] = child->data;
+    }
+  }
+}
+
+// Adds what `node` holds, as the cut leaves it, to `image`: the names and
+// contents chosen for the folders and files with unflushed changes, the
+// flushed ones for the rest.
 void Gather(const Node& node, const std::string& path,
             const std::map<const Node*, std::map<std::string, std::shared_ptr<Node>>>& names,
             const std::map<const Node*, Bytes>& contents, DiskImage* image) {
@@ -241,11 +257,24 @@ std::vector<CutChoice> CutChoices(const Unflushed& unflushed, int random_count,
   add(no_data, no_names);
   add(no_data, all_names);
   add(all_data, no_names);
+  // The prefixes in the order written, and in file order: by file, then
+  // by where in the file.
+  std::vector<std::size_t> in_file_order(sectors);
+  for (std::size_t s = 0; s < sectors; ++s) in_file_order[s] = s;
+  std::stable_sort(in_file_order.begin(), in_file_order.end(), [&](std::size_t a, std::size_t b) {
+    const UnflushedSector& x = unflushed.sectors[a];
+    const UnflushedSector& y = unflushed.sectors[b];
+    return std::tie(x.file, x.offset) < std::tie(y.file, y.offset);
+  });
   for (std::size_t count = 1; count < sectors; ++count) {
     std::vector<bool> prefix(sectors, false);
     std::fill_n(prefix.begin(), count, true);
     add(prefix, all_names);
     add(prefix, no_names);
+    std::vector<bool> file_prefix(sectors, false);
+    for (std::size_t s = 0; s < count; ++s) file_prefix[in_file_order[s]] = true;
+    add(file_prefix, all_names);
+    add(file_prefix, no_names);
   }
   std::vector<std::size_t> names(all_names.size(), 0);
   for (std::size_t folder : unflushed.name_order) {
@@ -309,15 +338,8 @@ void PowerCutFileSystem::Load(const DiskImage& image) {
 }
 
 DiskImage PowerCutFileSystem::Current() const {
-  std::map<const Node*, std::map<std::string, std::shared_ptr<Node>>> names;
-  std::map<const Node*, Bytes> contents;
-  std::vector<SectorOf> sectors;
-  std::vector<FolderOf> folders;
-  Collect(root_.get(), &sectors, &folders);
-  for (const SectorOf& sector : sectors) contents.try_emplace(sector.node, sector.node->data);
-  for (const FolderOf& folder : folders) names.try_emplace(folder.node, folder.node->names);
   DiskImage image;
-  Gather(*root_, "", names, contents, &image);
+  GatherCurrent(*root_, "", &image);
   return image;
 }
 

@@ -73,7 +73,8 @@ struct CutChoice {
 
 // The states to take of a cut with `unflushed`: everything kept and nothing
 // kept; names kept with no data and data kept with no names; every prefix of
-// the sectors in the order written, with all names and with none; every
+// the sectors in the order written and in file order (by file, then by
+// offset), with all names and with none; every
 // prefix of the name changes in the order made, with all data and with none;
 // and `random_count` random subsets of the sectors, each with a random prefix
 // of each folder's changes, drawn from `random`. Repeats are dropped.
