@@ -37,12 +37,18 @@ check "Maintainer, Section, Priority, Installed-Size and Description are set" \
   test -n "$(field Maintainer)" -a -n "$(field Section)" -a -n "$(field Priority)" \
   -a -n "$(field Installed-Size)" -a -n "$(field Description)"
 check "dpkg-deb --info reads it" dpkg-deb --info "$deb" >/dev/null
+check "its one conffile is /etc/default/kvmedic" same /etc/default/kvmedic \
+  "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)"
 
 listing=$(dpkg-deb --contents "$deb")
 check "every file and folder belongs to root" same "" \
   "$(awk '$2 != "root/root"' <<<"$listing")"
 check "the files are these, with these modes" same \
-"-rwxr-xr-x ./usr/bin/kvmedic
+"-rw-r--r-- ./etc/default/kvmedic
+-rwxr-xr-x ./usr/bin/kvmedic
+-rwxr-xr-x ./usr/lib/kvmedic/kvmedic-nightly
+-rw-r--r-- ./usr/lib/systemd/system/kvmedic@.service
+-rw-r--r-- ./usr/lib/systemd/system/kvmedic@.timer
 -rw-r--r-- ./usr/share/doc/kvmedic/FORMAT.md
 -rw-r--r-- ./usr/share/doc/kvmedic/KVMEDIC.DOC
 -rw-r--r-- ./usr/share/doc/kvmedic/changelog.gz
@@ -61,6 +67,13 @@ check "KVMEDIC.DOC is the project's manual" \
 check "the man page is the project's, compressed" \
   cmp -s docs/kvmedic.1 <(gzip -dc "$contents/deb/usr/share/man/man1/kvmedic.1.gz")
 check "FORMAT.md is the project's" cmp -s docs/FORMAT.md "$doc/FORMAT.md"
+check "/etc/default/kvmedic is the project's" \
+  cmp -s packaging/kvmedic.default "$contents/deb/etc/default/kvmedic"
+check "the nightly job calls the tool of the package" \
+  grep -qx "installed_tool='/usr/bin/kvmedic'" "$contents/deb/usr/lib/kvmedic/kvmedic-nightly"
+check "the service runs the nightly job of the package in the instance's directory" \
+  grep -qx 'ExecStart=/usr/lib/kvmedic/kvmedic-nightly %f' \
+  "$contents/deb/usr/lib/systemd/system/kvmedic@.service"
 check "the changelog is Debian's format, of this version" \
   grep -Eq "^kvmedic \\($version\\) [a-z]+; urgency=[a-z]+$" \
   <(gzip -dc "$doc/changelog.gz" | head -n 1)
@@ -75,8 +88,8 @@ check "the package's tool runs: -H shows the usage screen" \
 check "lintian found no error" bash -c "! grep -q '^E: ' '$out/lintian.txt'"
 
 echo "== $zip"
-check "the zip holds exactly its four files" same \
-  "KVMEDIC.DOC README.TXT kvmedic.exe kvmedic32.exe" \
+check "the zip holds exactly its five files" same \
+  "KVMEDIC.DOC KVNIGHT.CMD README.TXT kvmedic.exe kvmedic32.exe" \
   "$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 # Unpacked where the Wine checks below can find it again later.
 unzipped=$out/unzipped
@@ -87,6 +100,10 @@ crlf_only() { # every line of the file ends in CR LF, the last one too
 }
 check "KVMEDIC.DOC has CR LF line ends" crlf_only "$unzipped/KVMEDIC.DOC"
 check "README.TXT has CR LF line ends" crlf_only "$unzipped/README.TXT"
+check "KVNIGHT.CMD has CR LF line ends" crlf_only "$unzipped/KVNIGHT.CMD"
+check "KVNIGHT.CMD is the project's" cmp -s packaging/KVNIGHT.CMD <(tr -d '\r' <"$unzipped/KVNIGHT.CMD")
+check "README.TXT gives the schtasks line of the nightly job" \
+  grep -q 'schtasks /Create .*KVNIGHT.CMD' "$unzipped/README.TXT"
 check "KVMEDIC.DOC is the project's manual" cmp -s docs/KVMEDIC.DOC "$unzipped/KVMEDIC.DOC"
 check "README.TXT names both programs and their Windows" \
   grep -q "kvmedic.exe    for 64-bit Windows" "$unzipped/README.TXT"

@@ -285,6 +285,9 @@ TEST(Install, PutsTheToolTheManPageAndTheManualUnderThePrefix) {
       {"bin/kvmedic", ""},
       {"share/man/man1/kvmedic.1", kManPage},
       {"share/doc/kvmedic/KVMEDIC.DOC", kManual},
+      {"lib/kvmedic/kvmedic-nightly", ""},
+      {"lib/systemd/system/kvmedic@.service", ""},
+      {"lib/systemd/system/kvmedic@.timer", kSourceDir + "/packaging/kvmedic@.timer"},
   };
   for (const Installed& file : kInstalled) {
     std::string path = prefix.PathOf(file.path);
@@ -293,8 +296,22 @@ TEST(Install, PutsTheToolTheManPageAndTheManualUnderThePrefix) {
       EXPECT_EQ(ReadText(path), ReadText(file.source)) << file.path;
     }
   }
-  fs::perms perms = fs::status(prefix.PathOf("bin/kvmedic")).permissions();
-  EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+  for (const char* program : {"bin/kvmedic", "lib/kvmedic/kvmedic-nightly"}) {
+    fs::perms perms = fs::status(prefix.PathOf(program)).permissions();
+    EXPECT_EQ(perms & fs::perms(0755), fs::perms(0755)) << program;
+  }
+  // The nightly job and its service name the installed tool and job by the
+  // paths the install gave them, and no placeholder is left.
+  std::string nightly = ReadText(prefix.PathOf("lib/kvmedic/kvmedic-nightly"));
+  EXPECT_NE(nightly.find("installed_tool='" + prefix.PathOf("bin/kvmedic") + "'\n"),
+            std::string::npos);
+  std::string service = ReadText(prefix.PathOf("lib/systemd/system/kvmedic@.service"));
+  EXPECT_NE(service.find("\nExecStart=" + prefix.PathOf("lib/kvmedic/kvmedic-nightly") + " %f\n"),
+            std::string::npos)
+      << service;
+  for (const std::string& text : {nightly, service}) {
+    EXPECT_EQ(text.find("@KVMEDIC_"), std::string::npos);
+  }
 }
 
 }  // namespace
