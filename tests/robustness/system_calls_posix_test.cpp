@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "database/game_files.h"
+#include "platform/backup_file_system.h"
 #include "robustness/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
@@ -138,23 +139,41 @@ bool PutsInPlace(const Call& call) {
 std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
 // The faults of `calls` in putting files in place: each file put in place
-// flushed after its last write and before the rename, and the folder of its
-// new name flushed after the rename.
-std::vector<std::string> FaultsOfPuttingInPlace(const std::vector<Call>& calls) {
+// that the run wrote flushed after its last write and before the rename, and
+// the folder of its new name flushed after the rename; each backup's folder
+// flushed after the backup was made and before the next data file of the
+// game's directory `game` is put in place.
+std::vector<std::string> FaultsOfPuttingInPlace(const std::vector<Call>& calls,
+                                                const std::string& game) {
   std::vector<std::string> faults;
+  std::vector<std::size_t> backups;  // the calls that made backups not yet flushed
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (!PutsInPlace(calls[i])) continue;
-    const Call& put = calls[i];
-    bool flushed = false;
+    const Call& call = calls[i];
+    if (IsFlush(call)) {
+      std::erase_if(backups, [&](std::size_t made) { return FolderOf(calls[made].to) == call.path; });
+    }
+    if (!PutsInPlace(call)) continue;
+    const Call& put = call;
+    bool unflushed = false;
     for (std::size_t j = i; j-- > 0;) {
       if (calls[j].path != put.path) continue;
-      if (IsFlush(calls[j])) {
-        flushed = true;
+      if (IsFlush(calls[j])) break;
+      if (calls[j].type == "write") {  // written after its last flush
+        unflushed = true;
         break;
       }
-      if (calls[j].type == "write") break;  // written after its last flush
     }
-    if (!flushed) faults.push_back(put.path + " was put in place unflushed");
+    if (unflushed) faults.push_back(put.path + " was put in place unflushed");
+    const std::string backup_root = game + "/" + kBackupRoot + "/";
+    if (put.to.rfind(backup_root, 0) == 0) {
+      backups.push_back(i);
+    } else if (FolderOf(put.to) == game && IsDataFileName(fs::path(put.to).filename().string())) {
+      for (std::size_t made : backups) {
+        faults.push_back("the backup " + calls[made].to + " was not flushed before " + put.to +
+                         " was put in place");
+      }
+      backups.clear();
+    }
     const std::string folder = FolderOf(put.to);
     bool folder_flushed = false;
     for (std::size_t j = i + 1; j < calls.size() && !folder_flushed; ++j) {
@@ -196,6 +215,8 @@ TEST(SystemCallsPosix, EachFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
        {kVashtariFile.name, kXenosFile.name}},
       {"-A on a damaged universe", {"-A", log}, testing::DamagedUniverse, nullptr,
        {kXenosFile.name}},
+      {"-K -A on a damaged universe", {"-K", "-A", log}, testing::DamagedUniverse, nullptr,
+       {kXenosFile.name}},
   };
   for (const CallsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,9 +238,9 @@ TEST(SystemCallsPosix, EachFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
     const std::vector<Call> calls = ReadCalls(record);
     ASSERT_FALSE(calls.empty()) << "the recorder saw no call";
 
-    EXPECT_EQ(FaultsOfPuttingInPlace(calls), std::vector<std::string>{});
-    // Each file named was put in place, where its data lives.
     const std::string game = RealPath(dir.path());
+    EXPECT_EQ(FaultsOfPuttingInPlace(calls, game), std::vector<std::string>{});
+    // Each file named was put in place, where its data lives.
     for (const std::string& name : c.put_in_place) {
       const std::string target = name == (c.linked ? c.linked : "") ? linked_path
                                                                      : game + "/" + name;
@@ -247,7 +268,10 @@ TEST(SystemCallsPosix, TheCheckOfTheCallsFindsEachMissingFlush) {
                                    {"fdatasync", "/g/KVDATA.NEW", ""},
                                    {"rename", "/g/KVDATA.NEW", "/g/KVDATA.DAT"},
                                    {"fsync", "/g", ""}};
-  EXPECT_EQ(FaultsOfPuttingInPlace(sound), std::vector<std::string>{});
+  EXPECT_EQ(FaultsOfPuttingInPlace(sound, "/g"), std::vector<std::string>{});
+  const std::string backups = std::string("/g/") + kBackupRoot + "/1";
+  const Call backup = {"link", "/g/KVDATA.DAT", backups + "/KVDATA.DAT"};
+  const Call backup_flush = {"fsync", backups, ""};
   struct Fault {
     const char* what;
     std::vector<Call> calls;
@@ -264,11 +288,20 @@ TEST(SystemCallsPosix, TheCheckOfTheCallsFindsEachMissingFlush) {
        "the folder /g was not flushed after /g/KVDATA.DAT was put in place"},
       {"another folder flushed", {sound[0], sound[1], sound[2], {"fsync", "/h", ""}},
        "the folder /g was not flushed after /g/KVDATA.DAT was put in place"},
+      {"a backup's folder flushed after the data file was put in place",
+       {backup, sound[0], sound[1], sound[2], sound[3], backup_flush},
+       "the backup /g/kvmedic-backup/1/KVDATA.DAT was not flushed before /g/KVDATA.DAT was put "
+       "in place"},
   };
   for (const Fault& fault : faults) {
-    EXPECT_EQ(FaultsOfPuttingInPlace(fault.calls), std::vector<std::string>{fault.found})
+    EXPECT_EQ(FaultsOfPuttingInPlace(fault.calls, "/g"), std::vector<std::string>{fault.found})
         << fault.what;
   }
+  // A backup linked to a file the run never wrote needs no flush of that
+  // file, only of the backup's folder before the data file is replaced.
+  EXPECT_EQ(FaultsOfPuttingInPlace({backup, backup_flush, sound[0], sound[1], sound[2], sound[3]},
+                                   "/g"),
+            std::vector<std::string>{});
 }
 
 }  // namespace
