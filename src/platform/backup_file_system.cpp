@@ -7,6 +7,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "safeguards/sha256.h"
 
 namespace kv {
 
@@ -68,10 +69,14 @@ class BackupFile : public File {
 // Copies `source` into the empty `copy` one block at a time, so that a file
 // of any size costs one block of memory and no call larger than a block. The
 // copy is given its length first and a block of zeros is not written, so
-// that the copy of a sparse file stays sparse.
-int CopyBlocks(File& source, File& copy, std::size_t block_size) {
+// that the copy of a sparse file stays sparse. Gives the copy's SHA-256 and
+// length.
+int CopyBlocks(File& source, File& copy, std::size_t block_size, ListedCopy* listed) {
   std::uint64_t length = 0;
   if (int error = source.Length(&length)) return error;
+  Sha256 sha;
+  listed->size = length;
+  listed->digest = HexDigest(sha.Finish());
   if (length == 0) return kNoError;
   if (int error = copy.Truncate(length)) return error;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(block_size, length)));
@@ -79,12 +84,14 @@ int CopyBlocks(File& source, File& copy, std::size_t block_size) {
     auto size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - offset));
     std::span<std::uint8_t> piece(block.data(), size);
     if (int error = source.ReadAt(offset, piece)) return error;
+    sha.Update(piece);
     const bool zeros = std::all_of(piece.begin(), piece.end(), [](std::uint8_t b) { return b == 0; });
     if (!zeros) {
       if (int error = copy.WriteAt(offset, piece)) return error;
     }
     offset += size;
   }
+  listed->digest = HexDigest(sha.Finish());
   return kNoError;
 }
 
@@ -222,7 +229,8 @@ int BackupFileSystem::WriteBackup(const std::string& name, File& source) {
     error = base_.CreateNew(partial, &copy);
     made = error == kNoError;
   }
-  if (error == kNoError) error = CopyBlocks(source, *copy, copy_block_);
+  ListedCopy listed{name, std::string(), std::nullopt};
+  if (error == kNoError) error = CopyBlocks(source, *copy, copy_block_, &listed);
   if (error == kNoError) error = copy->Sync();
   if (error == kNoError) error = copy->Close();
   // The time last, as every write before it would change it.
@@ -238,6 +246,15 @@ int BackupFileSystem::WriteBackup(const std::string& name, File& source) {
   // a good copy, but the file it guards stays as it is.
   ++whole_in_folder_;
   if (int error = SyncFolders()) return error;
+  // Listed before the change it is for; a list that cannot be written
+  // leaves the copy unlisted, which a restore passes over, and the file
+  // unchanged.
+  listed_copies_.push_back(std::move(listed));
+  if (int error = WriteListFile(base_, folder_, kSumsListName, SumsListText(listed_copies_),
+                                listed_copies_.size() > 1)) {
+    listed_copies_.pop_back();
+    return error;
+  }
   backed_up_.insert(name);
   report_(ShownPath(path));
   return kNoError;
@@ -283,7 +300,48 @@ int BackupFileSystem::BackUpLinksTo(const std::string& target) {
 
 int BackupFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   if (int error = BackUp(from)) return error;
-  return base_.RenameNoReplace(from, to);
+  // A rename that never replaces makes `to`: a guarded file that was not
+  // there before the run, which is listed rather than copied.
+  const bool creates = IsGuarded(to) && backed_up_.count(to) == 0;
+  if (creates) {
+    if (int error = ListCreated(to)) return error;
+  }
+  int error = base_.RenameNoReplace(from, to);
+  if (error != kNoError && creates) UnlistCreated(to);
+  return error;
+}
+
+int BackupFileSystem::ListCreated(const std::string& to) {
+  if (auto failed = failed_.find(to); failed != failed_.end()) return failed->second;
+  int error = MakeFolder();
+  if (error == kNoError) {
+    listed_created_.push_back(to);
+    error = WriteListFile(base_, folder_, kCreatedListName, CreatedListText(listed_created_),
+                          listed_created_.size() > 1);
+    if (error != kNoError) listed_created_.pop_back();
+  }
+  if (error == kNoError) {
+    ++whole_in_folder_;
+    error = SyncFolders();
+  }
+  if (error != kNoError) {
+    RemoveEmptyFolders();
+    failed_[to] = error;
+    return error;
+  }
+  // What the run writes into the file it made has nothing to keep.
+  backed_up_.insert(to);
+  return kNoError;
+}
+
+void BackupFileSystem::UnlistCreated(const std::string& to) {
+  // Another program made the name first: a restore must not remove its file.
+  // A failure here leaves the entry; the run ends in error anyway.
+  auto it = std::find(listed_created_.begin(), listed_created_.end(), to);
+  if (it == listed_created_.end()) return;
+  listed_created_.erase(it);
+  backed_up_.erase(to);
+  WriteListFile(base_, folder_, kCreatedListName, CreatedListText(listed_created_), true);
 }
 
 }  // namespace kv

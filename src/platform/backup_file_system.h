@@ -10,7 +10,11 @@
 //   3. put under the original's name with a rename that never replaces,
 //   4. its folder and the folders above it, up to the game's directory, are
 //      flushed;
-// only then is it reported and may the file it guards change. A copy that
+// only then is it listed, with its size and SHA-256, in the folder's
+// SHA256SUMS (written whole the same way), reported, and may the file it
+// guards change. A guarded file that the run makes where none was (a missing
+// trader file) is listed in the folder's CREATED before it takes its name,
+// and is not copied after that: a restore removes it. A copy that
 // fails on the way is removed, and so is a backup folder it leaves without a
 // whole copy, so that the newest backup folder is always one to restore
 // from. A file whose copy failed is not changed for the rest of the run.
@@ -29,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/file_system_wrapper.h"
+#include "safeguards/backup_lists.h"
 
 namespace kv {
 
@@ -68,6 +73,10 @@ class BackupFileSystem : public FileSystemWrapper {
   int WriteBackup(const std::string& name, File& source);
   // Flushes the run's backup folder and those above it.
   int SyncFolders();
+  // Lists `to`, a guarded name that a rename is about to make, in CREATED.
+  int ListCreated(const std::string& to);
+  // Takes `to` off CREATED again after the rename failed.
+  void UnlistCreated(const std::string& to);
   // The run's backup folder, made on first use.
   int MakeFolder();
   // After a failed backup: removes the run's backup folder when it holds no
@@ -83,6 +92,8 @@ class BackupFileSystem : public FileSystemWrapper {
   bool made_root_ = false;   // this run made kvmedic-backup
   int whole_in_folder_ = 0;  // whole backups in folder_
   std::set<std::string> backed_up_;
+  std::vector<ListedCopy> listed_copies_;    // the run folder's SHA256SUMS
+  std::vector<std::string> listed_created_;  // and its CREATED
   std::map<std::string, int> failed_;  // the error of each backup that failed
 };
 

@@ -18,6 +18,7 @@ enum ErrorNumber : int {
   kBadPath = 3,
   kNoFreeHandle = 4,
   kAccessDenied = 5,
+  kInvalidData = 13,  // a backup folder that fails its check
   kReadError = 100,
   kWriteError = 101,
 };

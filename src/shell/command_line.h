@@ -9,8 +9,8 @@
 namespace kv {
 
 // Every switch letter of the tool: the jobs of the switch table (dispatch)
-// and the switches that decide how the whole run goes (run options).
-inline constexpr std::string_view kSwitchLetters = "OABCDEPSTNFLRKH";
+// and the switches that decide how the whole run goes (run options, -U).
+inline constexpr std::string_view kSwitchLetters = "OABCDEPSTNFLRKHU";
 
 // The parameters of the command line: its arguments split again at every
 // character with a code of 32 or below, with no quoting and no escaping.

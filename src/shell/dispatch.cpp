@@ -1,5 +1,8 @@
 #include "shell/dispatch.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/errors.h"
 #include "shell/command_line.h"
 
@@ -53,6 +56,12 @@ void ShowUsage(Screen& screen) {
   screen.ShowNewLine();
   for (const char* line : kUsageLines) screen.ShowLine(line);
   screen.ShowNewLine();
+}
+
+bool HoldsJobSwitch(const std::string& parameter) {
+  return std::any_of(std::begin(kSwitchTable), std::end(kSwitchTable), [&](const SwitchEntry& entry) {
+    return entry.letter != 'O' && HoldsSwitch(parameter, entry.letter);
+  });
 }
 
 void RunAllPasses(PassEntries& passes) {

@@ -19,6 +19,9 @@ void ShowUsage(Screen& screen);
 inline std::string LogNameOf(const std::string& parameter) {
   return parameter.size() > 2 ? parameter.substr(2) : std::string();
 }
+// Whether `parameter` holds the switch of a job (a pass, or -A), by the rule
+// the switch loops find them by.
+bool HoldsJobSwitch(const std::string& parameter);
 // The sequence of -A.
 void RunAllPasses(PassEntries& passes);
 // Title, usage check, the `notices` of the parameter check, then one loop

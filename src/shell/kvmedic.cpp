@@ -15,6 +15,7 @@
 #include "shell/error_exit.h"
 #include "shell/parameter_check.h"
 #include "shell/pass_entries.h"
+#include "shell/restore_run.h"
 #include "shell/root_rights.h"
 #include "shell/run_options.h"
 #include "shell/startup.h"
@@ -59,7 +60,9 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   FileSystem* game_files = &system_files;
   if (options.report_only) {
     game_files = &report_only.emplace(system_files);
-  } else if (options.keep_backups) {
+  } else if (options.keep_backups || options.restore) {
+    // A restore backs up each file it replaces, as -K does, so that the next
+    // -U undoes it.
     game_files = &backup.emplace(backups_gated, platform.clock, DataFileNames(),
                                  [&log](const std::string& path) {
                                    log.LogLine("Backup written: " + path);
@@ -103,6 +106,12 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
           platform.console.WriteErrorLine(stop);
           return kAccessDenied;
         }
+      }
+      // A restore runs without the start-up load: it must work whatever
+      // state the game's files are in.
+      if (options.restore) {
+        return RunRestore(parameters, options, context, passes != nullptr ? *passes : game_passes,
+                          tool_files, backup ? &*backup : nullptr);
       }
       EraseStatusFile(files);
       StartupLoad(context);

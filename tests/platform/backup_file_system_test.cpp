@@ -260,8 +260,9 @@ TEST_F(Backups, AFailedSecondBackupKeepsTheFolderOfTheFirst) {
   faulty_.SetFault({OpType::kWrite, 1, 101, false, true});  // the disk is full now
   EXPECT_EQ(ChangeFirstByte("VESSELS.DAT"), 101);
   EXPECT_EQ(*memory_.BytesOf("VESSELS.DAT"), original_["VESSELS.DAT"]);
-  EXPECT_EQ(BackupNames(memory_),
-            (std::vector<std::string>{kBackup, std::string(kBackupRoot) + "/", kFolder + "/"}));
+  EXPECT_EQ(BackupNames(memory_), (std::vector<std::string>{kBackup, kFolder + "/SHA256SUMS",
+                                                            std::string(kBackupRoot) + "/",
+                                                            kFolder + "/"}));
 }
 
 TEST_F(Backups, ARunInTheSameSecondTakesTheNextFreeSuffix) {

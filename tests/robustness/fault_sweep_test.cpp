@@ -43,7 +43,9 @@ using testing::FaultyFileSystem;
 using testing::Fault;
 using testing::FileMap;
 using testing::FixedClock;
+using testing::BackupListFaultIn;
 using testing::InBackupFolder;
+using testing::IsBackupList;
 using testing::LastPart;
 using testing::kDamagedDataFiles;
 using testing::kDamagedShipFileName;
@@ -359,8 +361,8 @@ Identities IdentitiesIn(MemoryFileSystem& disk) {
 }
 
 // A file that a run which failed must not leave: the temporary copy of a
-// data file, or a file in a backup folder that is not named as a data file
-// (a backup not yet whole).
+// data file, or a file in a backup folder that is neither named as a data
+// file nor one of the folder's lists (a backup or a list not yet whole).
 std::string LeftoverIn(const FileMap& files) {
   for (const auto& entry : files) {
     const std::string& name = entry.first;
@@ -368,14 +370,17 @@ std::string LeftoverIn(const FileMap& files) {
                                        [&](const DataFileSpec* layout) {
                                          return EqualIgnoringCase(name, layout->temporary_name);
                                        });
-    if (temporary || (InBackupFolder(name) && !IsDataFileName(LastPart(name)))) return name;
+    if (temporary || (InBackupFolder(name) && !IsDataFileName(LastPart(name)) && !IsBackupList(name))) {
+      return name;
+    }
   }
   return std::string();
 }
 
-// Every backup is a whole copy of its original, and every data file that
-// differs from what it was has one.
+// Every backup is a whole copy of its original, every data file that
+// differs from what it was has one, and every list entry matches its copy.
 std::string BackupFaultIn(const FileMap& files, const DataFiles& before, const DataFiles& now) {
+  if (std::string fault = BackupListFaultIn(files); !fault.empty()) return fault;
   for (const auto& [name, original] : before) {
     if (original == nullptr) continue;
     bool backed_up = false;

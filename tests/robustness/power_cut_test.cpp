@@ -65,7 +65,9 @@ using testing::CutChoices;
 using testing::DiskImage;
 using testing::FileMap;
 using testing::FixedClock;
+using testing::BackupListFaultIn;
 using testing::InBackupFolder;
+using testing::IsBackupList;
 using testing::LastPart;
 using testing::PendingOperation;
 using testing::PowerCutFileSystem;
@@ -577,7 +579,7 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
       bool temporary = std::any_of(data_files_.begin(), data_files_.end(), [&](const DataFile& f) {
         return EqualIgnoringCase(name, f.layout->temporary_name);
       });
-      if (temporary || (InBackupFolder(name) && !NamedLikeADataFile(name))) {
+      if (temporary || (InBackupFolder(name) && !NamedLikeADataFile(name) && !IsBackupList(name))) {
         ++leftovers_;
         break;
       }
@@ -602,6 +604,9 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
   // A data file that differs from what it was has its whole backup, and
   // every backup is whole.
   void CheckBackups(const DiskImage& image, const std::string& where) {
+    if (std::string fault = BackupListFaultIn(image.files); !fault.empty()) {
+      Break(kUnbacked, where, fault);
+    }
     for (const DataFile& file : data_files_) {
       if (!file.before) continue;
       const Bytes* now = FileIn(image, file.name);

@@ -12,6 +12,7 @@
 
 #include "database/game_files.h"
 #include "platform/errors.h"
+#include "safeguards/backup_lists.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -182,7 +183,9 @@ TEST(FileProtocolPosix, ASymbolicLinkToADataFileIsBackedUpBeforeItsTargetIsTrimm
   std::vector<std::string> backups;
   for (const fs::directory_entry& entry :
        fs::recursive_directory_iterator(dir.PathOf("kvmedic-backup"))) {
-    if (entry.is_regular_file()) backups.push_back(entry.path().string());
+    if (entry.is_regular_file() && entry.path().filename() != kSumsListName) {
+      backups.push_back(entry.path().string());
+    }
   }
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(fs::path(backups[0]).filename(), kMainFile.name);

@@ -1,0 +1,58 @@
+#include "shell/restore_run.h"
+
+#include <algorithm>
+
+#include "platform/errors.h"
+#include "safeguards/restore.h"
+#include "shell/command_line.h"
+#include "shell/dispatch.h"
+#include "shell/parameter_check.h"
+
+namespace kv {
+
+int RunRestore(const std::vector<std::string>& parameters, const RunOptions& options,
+               PassContext& context, PassEntries& passes, FileSystem& files,
+               BackupFileSystem* backup) {
+  // No start-up load has set the colours: start from white on black.
+  context.screen.SetWhiteOnBlack();
+  context.screen.ClearScreen();
+  context.screen.ShowLine(kTitle);
+  context.screen.ShowNewLine();
+  auto is_restore = [](const std::string& p) {
+    return p.size() >= 2 && p[0] == '-' && (p[1] == 'U' || p[1] == 'u');
+  };
+  const bool with_job = std::any_of(parameters.begin(), parameters.end(), [&](const std::string& p) {
+    return !is_restore(p) && HoldsJobSwitch(p);
+  });
+  if (with_job || options.restore_parameters > 1) {
+    // Refused before the log is opened: such a run makes no file either.
+    context.screen.ShowLine(kRestoreAloneLine);
+    context.screen.Flush();
+    return kInvalidParameter;
+  }
+  for (const std::string& parameter : parameters) {
+    if (!is_restore(parameter) && HoldsSwitch(parameter, 'O')) {
+      passes.OpenLog(LogNameOf(parameter));
+    }
+  }
+
+  RestoreRequest request;
+  request.folder = options.restore_folder;
+  request.report_only = options.report_only;
+  for (const DataFileSpec* layout : kDataFiles) {
+    request.data_files.push_back({layout->name, layout->temporary_name});
+  }
+  if (backup != nullptr) {
+    request.back_up = [backup](const std::string& name) { return backup->BackUp(name); };
+  }
+  RestoreOutcome outcome = RestoreBackup(files, request, [&context](const std::string& line) {
+    context.log.LogLine(line);
+  });
+  if (!outcome.refusal.empty()) context.log.LogLine(outcome.refusal);
+  context.log.Close();
+  context.screen.ShowNewLine();
+  context.screen.Flush();
+  return outcome.exit_code;
+}
+
+}  // namespace kv
