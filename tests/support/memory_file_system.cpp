@@ -70,6 +70,11 @@ void MemoryFileSystem::Load(FileMap files) {
   files_.clear();
   folders_.clear();
   for (auto& [name, bytes] : files) {
+    // The folders that hold a file are there too.
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+      folders_.insert(name.substr(0, slash));
+    }
     files_[name] = std::make_shared<std::vector<std::uint8_t>>(std::move(bytes));
   }
 }

@@ -26,7 +26,8 @@ class MemoryFileSystem : public FileSystem {
   MemoryFileSystem() = default;
   explicit MemoryFileSystem(FileMap files) { Load(std::move(files)); }
 
-  // Replaces every file (and folder) with `files`.
+  // Replaces every file (and folder) with `files`, and the folders that
+  // hold them.
   void Load(FileMap files);
   // A copy of every file as it is now.
   FileMap Files() const;
