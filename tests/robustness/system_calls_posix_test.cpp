@@ -195,6 +195,9 @@ struct CallsCase {
   const char* linked;
   // The data files that must be put in place by a rename.
   std::vector<std::string> put_in_place;
+  // Whether a first run, not recorded, mends the universe, so that the
+  // recorded run has nothing to put in place and only writes its log.
+  bool mended_first = false;
 };
 
 FileMap TraderFilesMissing() { return testing::WithoutTraderFiles(testing::DamagedFiles()); }
@@ -217,6 +220,8 @@ TEST(SystemCallsPosix, EachFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
        {kXenosFile.name}},
       {"-K -A on a damaged universe", {"-K", "-A", log}, testing::DamagedUniverse, nullptr,
        {kXenosFile.name}},
+      {"-A on a universe that a first run mended", {"-A", log}, testing::DamagedUniverse,
+       nullptr, {}, true},
   };
   for (const CallsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,6 +234,9 @@ TEST(SystemCallsPosix, EachFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
       fs::rename(dir.PathOf(c.linked), elsewhere.PathOf(c.linked));
       fs::create_symlink(elsewhere.PathOf(c.linked), dir.PathOf(c.linked));
       linked_path = RealPath(elsewhere.PathOf(c.linked));
+    }
+    if (c.mended_first) {
+      ASSERT_EQ(RunTool(dir.path(), c.arguments, Launch{}), 0);
     }
     GameDir records;
     const std::string record = records.PathOf("calls.txt");
