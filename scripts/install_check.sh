@@ -3,8 +3,9 @@
 # (debootstrap minbase: the base system and nothing else; made once and kept
 # as a tarball in $TMPDIR) and runs the installed tool there: kvmedic -H, and
 # the repair of a sample universe, which must end as a build of this checkout
-# ends on a copy of it (same exit code, lines and files); then removes
-# the package again. Needs root (chroot); makes the release files when they
+# ends on a copy of it (same exit code, lines and files), and the manual's
+# nightly crontab line as cron runs it, as root and as the game's user; then
+# removes the package again. Needs root (chroot); makes the release files when they
 # are missing. Run by the test command when it runs as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,9 +84,50 @@ check "its lines are the build's" cmp -s "$work/built.out" "$work/installed.out"
 check "it leaves the files the build's leaves" diff -r "$work/game" "$root/root/game"
 check "XENOS.DAT is made anew" test -s "$root/root/game/XENOS.DAT"
 
+# The manual's crontab line, run as cron runs it (by sh, with cron's bare
+# environment) with the installed package, as root and as the game's user,
+# in a game directory that the game's user owns; a night of each after the
+# other, as when both crontabs hold it.
+echo "== the manual's nightly crontab line, as root and as the game's user"
+job=$(tr -d '\r' <docs/KVMEDIC.DOC |
+      sed -n 's|^  15   4  \*   \*   \*    \(/usr/lib/kvmedic/kvmedic-nightly .*\)$|\1|p')
+night=/srv/bbs/doors/korvane
+in_bare useradd --system --user-group --home-dir /srv/bbs board
+mkdir -p "$root$night"
+in_bare sh -c "chown -R board:board /srv/bbs && chmod 2775 $night"
+damage() { # seed: a new damaged universe of the game's user
+  rm -f "$root$night"/*.DAT
+  "$built/make_game" "$root$night" --seed "$1" --damage 5 >/dev/null
+  in_bare sh -c "chown board:board $night/*.DAT && chmod 0664 $night/*.DAT"
+}
+as_cron() { # user
+  chroot --userspec="$1:$1" "$root" /usr/bin/env -i PATH=/usr/bin:/bin SHELL=/bin/sh \
+    HOME=/ LOGNAME="$1" /bin/sh -c "$job" >"$work/night.out" 2>&1
+}
+said() { grep -q "^kvmedic-nightly: $night: $1" "$work/night.out"; }
+only_board_owns() { [ -z "$(find "$root$night" ! -user "$(stat -c %u "$root$night")")" ]; }
+check "the manual's crontab line runs the installed job on $night" \
+  test "$job" = "/usr/lib/kvmedic/kvmedic-nightly -q $night"
+damage 21
+check "as root, it mends a damaged universe and ends with 0" as_cron root
+check "it says what it found and that the universe is now sound" \
+  bash -c "grep -q '^kvmedic-nightly: $night: damage found (Mends found: [0-9]' '$work/night.out' &&
+           grep -q '^kvmedic-nightly: $night: mended, now sound' '$work/night.out'"
+check "everything in the game's directory is still the game user's" only_board_owns
+damage 22
+check "then as the game's user, it mends the next damage and ends with 0" as_cron board
+check "it says that the universe is now sound" said "mended, now sound"
+check "with a backup folder of each night" \
+  test "$(ls "$root$night/kvmedic-backup" | wc -l)" = 2
+quiet_night() { as_cron "$1" && [ ! -s "$work/night.out" ]; }
+check "on a sound night, as the game's user, it says nothing and ends with 0" quiet_night board
+check "nor as root" quiet_night root
+check "everything in the game's directory is still the game user's" only_board_owns
+
 check "dpkg -r removes it and every file it brought" \
   bash -c "chroot '$root' /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg -r kvmedic >/dev/null &&
            [ ! -e '$root/usr/bin/kvmedic' ] && [ ! -e '$root/usr/share/doc/kvmedic' ] &&
-           [ ! -e '$root/usr/share/man/man1/kvmedic.1.gz' ]"
+           [ ! -e '$root/usr/share/man/man1/kvmedic.1.gz' ] &&
+           [ ! -e '$root/usr/lib/kvmedic' ] && [ ! -e '$root/usr/lib/systemd/system/kvmedic@.service' ]"
 
 end_checks install_check

@@ -15,6 +15,11 @@ RELEASE_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix dpkg-dev l
 # Installing the package into a bare Debian (scripts/install_check.sh).
 INSTALL_CHECK_PACKAGES=(debootstrap)
 
+# Booting a bare Debian with systemd in a container, for the package's units
+# (scripts/systemd_check.sh): systemd-nspawn, and systemd's own
+# systemd-analyze.
+SYSTEMD_CHECK_PACKAGES=(systemd-container systemd debootstrap)
+
 # The tests, on top of the demo's: GoogleTest (its sources too, for the
 # Windows builds), clang with its sanitizer and fuzzer runtimes, groff for the
 # man page check, tmux for the terminal test, Wine for both Windows builds
@@ -22,7 +27,8 @@ INSTALL_CHECK_PACKAGES=(debootstrap)
 # and its checks need.
 TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev googletest groff tmux
                wine wine64 wine32:i386 unzip
-               "${RELEASE_PACKAGES[@]}" "${INSTALL_CHECK_PACKAGES[@]}")
+               "${RELEASE_PACKAGES[@]}" "${INSTALL_CHECK_PACKAGES[@]}"
+               "${SYSTEMD_CHECK_PACKAGES[@]}")
 
 # Whether a package is installed; "name:arch" names one of another
 # architecture.

@@ -7,7 +7,8 @@
 # kvmedic.exe and kvmedic32.exe against the normal build
 # (scripts/windows_tests.sh). Last, the release files: made and checked
 # (scripts/release_tests.sh), and, when run as root, the Debian package
-# installed into a bare Debian (scripts/install_check.sh).
+# installed into a bare Debian (scripts/install_check.sh) and its systemd
+# units run in a bare Debian booted with systemd (scripts/systemd_check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -39,6 +40,8 @@ bash scripts/windows_tests.sh
 bash scripts/release_tests.sh
 if [ "$(id -u)" -eq 0 ]; then
   bash scripts/install_check.sh
+  bash scripts/systemd_check.sh
 else
   echo "== install check skipped: installing into a bare Debian needs root (chroot)"
+  echo "== systemd check skipped: booting a container needs root"
 fi

@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Proves the release's systemd units where they run: first
+# `systemd-analyze verify` of kvmedic@.service and kvmedic@.timer as the
+# package ships them; then a bare Debian with systemd as its init, booted in
+# a container (systemd-nspawn -b; made once by debootstrap and kept as a
+# tarball in $TMPDIR), gets the package, a game directory owned by a board
+# user with a damaged sample universe, and the timer enabled for it: the
+# service must mend the universe with owners and modes kept and backups made,
+# report in the journal, find it sound on a second start, and fail with the
+# tool's code for a run that does not finish. Where the machine cannot
+# boot such a container, it says so and skips that part. Needs root; makes
+# the release files when they are missing. Run by the test command when it
+# runs as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then
+  echo "systemd_check: needs root, for the container" >&2
+  exit 1
+fi
+source scripts/packages.sh
+install_packages "${DEMO_PACKAGES[@]}" "${SYSTEMD_CHECK_PACKAGES[@]}"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+version=$(sed -n 's/^project(kvmedic VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+deb=build-release/kvmedic_${version}_amd64.deb
+[ -f "$deb" ] || bash scripts/release.sh
+# The sample game maker, in a build of its own.
+built=$PWD/build-release/check
+cmake -S . -B "$built" -DKVMEDIC_TESTS=OFF >/dev/null
+cmake --build "$built" -j "$jobs" --target kvmedic make_game >/dev/null
+
+source scripts/checks.sh
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvsystemd-XXXX")
+nspawn=
+cleanup() {
+  if [ -n "$nspawn" ] && kill -0 "$nspawn" 2>/dev/null; then
+    # SIGTERM asks the container's systemd to power off.
+    kill "$nspawn" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$nspawn" 2>/dev/null || break; sleep 1; done
+    kill -9 "$nspawn" 2>/dev/null || true
+    wait "$nspawn" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+game=/srv/bbs/doors/korvane
+instance=srv-bbs-doors-korvane  # systemd-escape --path $game
+# Verifies the units of the instance, found in the unit folder or path given;
+# clean is an exit code of 0 and not a word of output.
+verify_clean() { # verify command...
+  local said
+  said=$("$@" verify --man=no "kvmedic@$instance.service" "kvmedic@$instance.timer" 2>&1) &&
+    [ -z "$said" ] || { printf '%s\n' "$said" >&2; return 1; }
+}
+
+echo "== systemd-analyze verify of the package's units"
+dpkg-deb -x "$deb" "$work/deb"
+# The units as shipped, with the job's path moved to where it was unpacked,
+# so that verify finds the program ExecStart= names.
+mkdir "$work/units"
+for unit in kvmedic@.service kvmedic@.timer; do
+  sed "s|/usr/lib/kvmedic/|$work/deb/usr/lib/kvmedic/|g" \
+    "$work/deb/usr/lib/systemd/system/$unit" >"$work/units/$unit"
+done
+verify_shipped() { (cd "$work/units" && verify_clean systemd-analyze); }
+check "systemd-analyze verify finds nothing to say of either unit" verify_shipped
+
+# The bare Debian with systemd, of the release the machine runs.
+cache=${TMPDIR:-/tmp}/kvmedic-systemd-debian.tar
+if [ ! -f "$cache" ]; then
+  echo "== making a bare Debian with systemd (debootstrap, once; kept in $cache)"
+  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+           head -n 1 || true)
+  [ -n "$mirror" ] ||
+    mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  made=$(mktemp -d "${TMPDIR:-/tmp}/kvbare-XXXX")
+  if ! debootstrap --variant=minbase --include=systemd,systemd-sysv,dbus "$suite" "$made" \
+      "${mirror:-http://deb.debian.org/debian}" >"$made.log" 2>&1; then
+    echo "systemd_check: debootstrap failed (see $made.log)" >&2
+    exit 1
+  fi
+  tar -C "$made" -cf "$cache" . && rm -rf "$made" "$made.log"
+fi
+root=$work/root
+mkdir "$root"
+tar -C "$root" -xf "$cache"
+chmod 0755 "$root"
+
+echo "== booting it in a container (systemd-nspawn -b)"
+systemd-nspawn -q -b --register=no --keep-unit -D "$root" --machine=kvmedic-check \
+  </dev/null >"$work/boot.log" 2>&1 &
+nspawn=$!
+# The container's init is the child of systemd-nspawn.
+leader() {
+  local children
+  children=$(cat "/proc/$nspawn/task/$nspawn/children" 2>/dev/null) || return 1
+  set -- $children
+  [ $# -ge 1 ] && echo "$1"
+}
+in_container() { nsenter -t "$init" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
+init=
+state=
+for _ in $(seq 90); do
+  kill -0 "$nspawn" 2>/dev/null || break
+  init=$(leader || true)
+  if [ -n "$init" ]; then
+    state=$(in_container systemctl is-system-running 2>/dev/null || true)
+    case $state in running | degraded) break ;; esac
+  fi
+  sleep 1
+done
+case $state in
+  running | degraded) ;;
+  *)
+    echo "== systemd_check: this machine cannot boot a container with systemd" \
+         "(state \"${state:-none}\"; the last lines of its console follow); skipped"
+    tail -n 5 "$work/boot.log" | sed 's/^/    /'
+    end_checks systemd_check
+    exit 0 ;;
+esac
+
+cp "$deb" "$root/srv/"
+installed() { in_container dpkg -i "/srv/$(basename "$deb")" >/dev/null; }
+check "dpkg -i installs the package" installed
+check "nothing is enabled on install" \
+  bash -c "[ \"\$(nsenter -t $init -a systemctl is-enabled kvmedic@$instance.timer 2>&1)\" = disabled ] &&
+           ! ls '$root/etc/systemd/system/'*.wants 2>/dev/null | grep -q kvmedic"
+check "systemd-analyze verify in the booted system finds nothing to say" \
+  verify_clean in_container systemd-analyze
+
+# The game: a board user's directory with a damaged sample universe.
+in_container useradd --system --user-group --home-dir /srv/bbs board
+mkdir -p "$root$game"
+"$built/make_game" "$root$game" --seed 11 --damage 5 >/dev/null
+in_container sh -c "chown -R board:board /srv/bbs && chmod 2775 $game &&
+                    chmod 0664 $game/*"
+modes() { # the owner, group and mode of each file given
+  in_container stat -c '%U:%G %a %n' "$@" | sed "s|$game/||"
+}
+data_files=("$game/KVDATA.DAT" "$game/VESSELS.DAT" "$game/VASHTARI.DAT" "$game/XENOS.DAT")
+before=$(modes "${data_files[@]}")
+
+check "the timer is enabled and started for the game" \
+  in_container systemctl enable --now "kvmedic@$instance.timer" 2>/dev/null
+check "the timer waits for its next night" \
+  test "$(in_container systemctl is-active "kvmedic@$instance.timer")" = active
+check "the service, started, succeeds" \
+  in_container systemctl start "kvmedic@$instance.service"
+# What the service itself wrote to the journal.
+journal() { in_container journalctl -q -o cat "_SYSTEMD_UNIT=kvmedic@$instance.service" 2>/dev/null; }
+check "the journal holds the report: the damage found" \
+  grep -q "^kvmedic-nightly: $game: damage found (Mends found: [0-9]" <(journal)
+check "the journal holds the repair's report lines, plain" \
+  bash -c "grep -q '^LOG-> Vashtari repairs complete' && ! grep -q $'\\e'" <<<"$(journal)"
+check "the journal says it is now sound" \
+  grep -q "^kvmedic-nightly: $game: mended, now sound" <(journal)
+check "the files are mended: -R finds nothing" \
+  in_container sh -c "cd $game && kvmedic -R -B -D -E -T -N -S -P -L -F >/dev/null"
+check "the files keep their owner, group and mode" \
+  test "$(modes "${data_files[@]}")" = "$before"
+check "a backup folder holds a copy of each, the board user's" \
+  bash -c "[ \"\$(cd '$root$game' && ls kvmedic-backup/*/ | sort | tr '\n' ' ')\" = \
+           'KVDATA.DAT VASHTARI.DAT VESSELS.DAT XENOS.DAT ' ] &&
+           [ -z \"\$(find '$root$game' ! -user \"\$(stat -c %u '$root$game')\")\" ]"
+check "a second start succeeds" in_container systemctl start "kvmedic@$instance.service"
+check "and reports a sound universe" \
+  grep -q "^kvmedic-nightly: $game: sound, nothing to mend" <(journal | tail -n 1)
+
+# A run that does not finish fails the unit, with the tool's code: a game
+# whose trader file is cut short (error 100).
+short=srv-bbs-short
+mkdir -p "$root/srv/bbs/short"
+"$built/make_game" "$root/srv/bbs/short" --seed 12 --damage 5 >/dev/null
+head -c 1000 "$root/srv/bbs/short/XENOS.DAT" >"$work/XENOS.DAT"
+cp "$work/XENOS.DAT" "$root/srv/bbs/short/XENOS.DAT"
+in_container chown -R board:board /srv/bbs/short
+failing_unit() { # instance directory: the unit fails with the tool's own code
+  local code
+  code=$(in_container sh -c "cd $2 && kvmedic -R -B -D -E -T -N -S -P -L -F >/dev/null 2>&1; echo \$?")
+  ! in_container systemctl start "kvmedic@$1.service" 2>/dev/null &&
+    [ "$code" -ne 0 ] &&
+    [ "$(in_container systemctl show -P ExecMainStatus "kvmedic@$1.service")" = "$code" ] &&
+    [ "$(in_container systemctl show -P Result "kvmedic@$1.service")" = exit-code ] &&
+    grep -q "kvmedic@$1.service" <(in_container systemctl --failed --no-legend)
+}
+check "a run that did not finish fails the unit with the tool's code, listed by --failed" \
+  failing_unit "$short" /srv/bbs/short
+
+check "disable --now turns the timer off" \
+  bash -c "nsenter -t $init -a systemctl disable --now kvmedic@$instance.timer 2>/dev/null &&
+           [ \"\$(nsenter -t $init -a systemctl is-active kvmedic@$instance.timer)\" = inactive ]"
+
+end_checks systemd_check
