@@ -173,7 +173,7 @@ std::vector<fs::path> BackupFolders(const GameDir& dir) {
 
 TEST(ManualScripts, EveryScriptOfTheManualIsRunHere) {
   // The markers of the scripts the tests below run, one each.
-  const std::vector<std::string> kRun = {"kvmedic-nightly", "cp -p", "rm XENOS.DAT"};
+  const std::vector<std::string> kRun = {"kvmedic-nightly", "cp -p", "rm XENOS.DAT", "kvmedic -U"};
   std::vector<std::string> scripts = ManualScripts();
   EXPECT_EQ(scripts.size(), kRun.size());
   for (const std::string& script : scripts) {
@@ -423,6 +423,28 @@ TEST(RestoreScript, PutsBackTheFilesOfTheBackupFolderWithTheirModeAndTime) {
     }
   }
   if (!gives_owner) std::cout << "[ SKIPPED  ] the owner: not run as root\n";
+}
+
+// The manual's way to undo a run: -R -U reports the restore (exit code 1: it
+// would change files), -U makes it, trader file that the run made included.
+TEST(UndoScript, PutsBackTheStateBeforeTheKeptRun) {
+  GameDir game;
+  MakeUniverse(game, 5);
+  fs::remove(game.PathOf(kXenosFile.name));
+  const auto before = DataFiles(game);
+  ASSERT_EQ(RunTool(game, {"-K", "-A"}).exit_code, 0);
+  ASSERT_TRUE(game.Exists(kXenosFile.name));
+  ASSERT_NE(DataFiles(game), before);
+
+  const std::string script = ManualScript("kvmedic -U");
+  ProcessResult run = RunAsCron(script, game);
+  // The script's exit code is its last command's: the restore's.
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.out.find("Files to restore: 4"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Restore done: 4 files put back"), std::string::npos) << run.out;
+  EXPECT_EQ(DataFiles(game), before);
+  EXPECT_FALSE(game.Exists(kXenosFile.name));
+  EXPECT_TRUE(game.Exists("kvmedic.log"));
 }
 
 TEST(TraderFileScript, MakesAShortXenosFileAnewAndBlank) {
