@@ -168,6 +168,38 @@ check "a second start succeeds" in_container systemctl start "kvmedic@$instance.
 check "and reports a sound universe" \
   grep -q "^kvmedic-nightly: $game: sound, nothing to mend" <(journal | tail -n 1)
 
+# The switches: /etc/default/kvmedic for every game, then the game's own
+# file, which takes its place.
+last_report() { # the jobs it names
+  in_container systemctl start "kvmedic@$instance.service" &&
+    grep -qx "kvmedic-nightly: $game: sound, nothing to mend (kvmedic $1)" <(journal | tail -n 1)
+}
+cp -p "$root/etc/default/kvmedic" "$work/default"
+echo 'KVMEDIC_JOBS="-B -D"' >>"$root/etc/default/kvmedic"
+mkdir -p "$root/etc/kvmedic"
+echo 'KVMEDIC_JOBS="-B -E"' >"$root/etc/kvmedic/$instance.conf"
+check "the game's own settings take the place of /etc/default/kvmedic's" last_report "-B -E"
+rm "$root/etc/kvmedic/$instance.conf"
+check "and /etc/default/kvmedic's hold without them" last_report "-B -D"
+cp -p "$work/default" "$root/etc/default/kvmedic"
+
+# Another run working in the directory all the while (a tool that always
+# ends with 33 stands in for it) is no failure.
+printf '#!/bin/sh\necho "Another run of KVMEDIC is working in this directory."\nexit 33\n' \
+  >"$root/usr/local/bin/kvmedic-locked"
+chmod 0755 "$root/usr/local/bin/kvmedic-locked"
+printf 'KVMEDIC=/usr/local/bin/kvmedic-locked\nKVMEDIC_RETRIES=1\nKVMEDIC_RETRY_WAIT=1\n' \
+  >"$root/etc/kvmedic/$instance.conf"
+locked_is_no_failure() {
+  in_container systemctl start "kvmedic@$instance.service" &&
+    [ "$(in_container systemctl show -P ExecMainStatus "kvmedic@$instance.service")" = 33 ] &&
+    [ "$(in_container systemctl show -P Result "kvmedic@$instance.service")" = success ] &&
+    grep -q "try later (33)" <(journal | tail -n 3)
+}
+check "a run that finds the game held (33) tries again and does not fail the unit" \
+  locked_is_no_failure
+rm "$root/etc/kvmedic/$instance.conf"
+
 # A run that does not finish fails the unit, with the tool's code: a game
 # whose trader file is cut short (error 100).
 short=srv-bbs-short

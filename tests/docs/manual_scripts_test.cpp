@@ -346,6 +346,29 @@ TEST_F(NightlyJob, EndsWithTheCodeOfWhatKeptItFromFinishing) {
   EXPECT_NE(run.err.find("the game's directory cannot be entered"), std::string::npos) << run.err;
 }
 
+TEST_F(NightlyJob, TriesAgainWhileAnotherRunHoldsTheGameAndThenEndsWith33) {
+  MakeUniverse(game_, 5);
+  auto before = DataFiles(game_);
+  // A tool that always finds another run working in the directory, and
+  // counts its starts.
+  GameDir tools;
+  std::string locked = tools.PathOf("kvmedic");
+  std::ofstream(locked) << "#!/bin/sh\necho \"$*\" >>" << tools.PathOf("starts") << "\n"
+                        << "echo 'Another run of KVMEDIC is working in this directory.'\n"
+                        << "exit 33\n";
+  ::chmod(locked.c_str(), 0755);
+  ProcessResult run = RunCrontab(game_, {"KVMEDIC=" + locked, "KVMEDIC_RETRIES=2",
+                                         "KVMEDIC_RETRY_WAIT=0"});
+  EXPECT_EQ(run.exit_code, 33) << run.out << run.err;
+  EXPECT_EQ(SplitLines(ReadText(tools.PathOf("starts"))).size(), 3u) << "one start, two tries more";
+  EXPECT_NE(run.out.find("trying again in 0 seconds"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("another run of kvmedic is working in this directory: nothing was "
+                         "changed, try later (33)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(DataFiles(game_), before);
+}
+
 TEST_F(NightlyJob, AsRootWorksAsTheOwnerOfTheGamesDirectory) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving the game to another user needs root";
   constexpr uid_t kGameUser = 4321;
