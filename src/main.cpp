@@ -12,6 +12,7 @@
 #include "platform/win32/virtual_terminal.h"
 #include "platform/win32/win32_clock.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_privileges.h"
 #include "platform/win32/windows_process.h"
 #else
 #include <csignal>
@@ -33,7 +34,9 @@ int main() {
   kv::VirtualTerminal terminal;
   kv::StreamConsole console(terminal.mode());
   kv::Win32Clock clock;
-  kv::Platform platform{files, console, clock};
+  // A run by an administrator follows only links that no other user made.
+  kv::Win32Privileges privileges(".");
+  kv::Platform platform{files, console, clock, &privileges};
   // The arguments as Windows programs read them, split again by the tool.
   std::vector<std::string> arguments = kv::CommandArguments();
   return kv::RunKvmedic(arguments, platform);

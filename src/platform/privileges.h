@@ -28,12 +28,12 @@ class Privileges {
   virtual bool OutsideGame(const std::string& name) = 0;
   // "" when every link on the way to `name` (each folder part and the name
   // itself, links followed) is one that only root could have made, or lies
-  // in a folder that only its owner, root, may write; else the line that
-  // names the first other link and why it is not followed.
+  // in a folder that only its owner, root, may write; else words that name
+  // the first other link and say why it is not followed.
   virtual std::string CheckLinks(const std::string& name) = 0;
   // Takes the group, the supplementary groups and the user of the game
-  // directory's owner, for good: "" on success, else the line that says
-  // what failed (the run then stops).
+  // directory's owner, for good: "" on success, else words that say what
+  // failed (the run then stops).
   virtual std::string SwitchToOwner() = 0;
 };
 

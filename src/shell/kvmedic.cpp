@@ -8,6 +8,7 @@
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
 #include "platform/gated_file_system.h"
+#include "platform/link_checked_file_system.h"
 #include "platform/noting_file_system.h"
 #include "platform/report_only_file_system.h"
 #include "shell/command_line.h"
@@ -43,9 +44,18 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   RunOptions options = ReadRunOptions(parameters);
 
   Screen screen(platform.console);
+  // Root in a directory of root's follows no link that another user could
+  // have made, for as long as the run lasts: also one planted after the
+  // check at its start.
+  LinkCheckedFileSystem link_checked(platform.files, [&platform](const std::string& name) {
+    return platform.privileges->CheckLinks(name);
+  });
+  const bool checks_links = platform.privileges != nullptr &&
+                            platform.privileges->Who() == Privileges::Runner::kRoot;
   // Each failure of a file operation is noted where the system gives it, with
   // the file it was on, for the error line that names it (NotingFileSystem).
-  NotingFileSystem system_files(platform.files, NotingFileSystem::Side::kSystem);
+  NotingFileSystem system_files(checks_links ? link_checked : platform.files,
+                                NotingFileSystem::Side::kSystem);
   // The log is the one file a report-only run writes, so it always goes to the
   // real file system.
   NotingFileSystem log_files(system_files, NotingFileSystem::Side::kTool);

@@ -8,6 +8,8 @@ namespace kv {
 
 namespace {
 
+constexpr const char* kStopped = "Stopped before any change: ";
+
 // The names of the logs that the -O loop will open, in its order; a name
 // that the loop refuses before opening it is left out.
 std::vector<std::string> LogNames(const std::vector<std::string>& parameters) {
@@ -37,13 +39,14 @@ std::string KeepToGameUsersRights(Privileges& privileges,
     for (const std::string& name : logs) {
       if (!privileges.OutsideGame(name)) continue;
       std::string refusal = privileges.CheckLinks(name);
-      if (!refusal.empty()) return refusal;
+      if (!refusal.empty()) return kStopped + refusal;
       std::unique_ptr<File> file;
       bool made = false;
       int error = Log::OpenFile(log_files, name, &file, &made);
       log.TakeOpened(name, error, std::move(file), made);
     }
-    return privileges.SwitchToOwner();
+    std::string failure = privileges.SwitchToOwner();
+  return failure.empty() ? failure : kStopped + failure;
   }
 
   // Root's own directory, which others may write: every name the run
@@ -60,7 +63,7 @@ std::string KeepToGameUsersRights(Privileges& privileges,
   followed.insert(followed.end(), logs.begin(), logs.end());
   for (const std::string& name : followed) {
     std::string refusal = privileges.CheckLinks(name);
-    if (!refusal.empty()) return refusal;
+    if (!refusal.empty()) return kStopped + refusal;
   }
   return std::string();
 }

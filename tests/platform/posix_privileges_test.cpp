@@ -109,7 +109,7 @@ TEST_F(PosixPrivilegesTest, OnlyRootsLinksAreFollowedInAFolderOthersMayWrite) {
       EXPECT_EQ(refusal, "") << c.name;
       continue;
     }
-    EXPECT_EQ(refusal.rfind("Stopped before any change: " + c.refused_link + " is a link of user " +
+    EXPECT_EQ(refusal.rfind(c.refused_link + " is a link of user " +
                                 std::to_string(kOtherUser) + " in a folder that others may write",
                             0),
               0u)

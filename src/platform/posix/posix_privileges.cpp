@@ -154,7 +154,7 @@ std::string PosixPrivileges::CheckLinks(const std::string& name) {
         if (!shared || status.st_uid == 0) return true;
         const std::string shown =
             !name.empty() && name[0] == '/' ? link : Shown(link, directory_);
-        refusal = "Stopped before any change: " + shown + " is a link of " +
+        refusal = shown + " is a link of " +
                   UserText(status.st_uid) +
                   " in a folder that others may write, and a run as root follows only root's"
                   " links there";
@@ -167,8 +167,7 @@ std::string PosixPrivileges::CheckLinks(const std::string& name) {
 std::string PosixPrivileges::SwitchToOwner() {
   struct stat game;
   if (::stat(directory_.c_str(), &game) != 0) {
-    return std::string("Stopped before any change: the game's directory cannot be looked at: ") +
-           std::strerror(errno);
+    return std::string("the game's directory cannot be looked at: ") + std::strerror(errno);
   }
   const uid_t owner = game.st_uid;
   // The owner's own group and groups, as a login of the owner would have
@@ -197,11 +196,11 @@ std::string PosixPrivileges::SwitchToOwner() {
   // makes is then the owner's by construction), and none can come back.
   if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(group, group, group) != 0 ||
       ::setresuid(owner, owner, owner) != 0) {
-    return "Stopped before any change: cannot work as " + UserText(owner) +
+    return "cannot work as " + UserText(owner) +
            ", the owner of the game's directory: " + std::strerror(errno);
   }
   if (owner != 0 && ::setuid(0) == 0) {
-    return "Stopped before any change: root's rights could not be given up";
+    return "root's rights could not be given up";
   }
   return std::string();
 }
