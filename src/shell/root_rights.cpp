@@ -56,7 +56,8 @@ std::string KeepToGameUsersRights(Privileges& privileges,
     Lookup found = files.FindOrThrow(layout->name);
     if (found.found()) followed.push_back(found.name);
   }
-  if (options.keep_backups && !options.report_only) {
+  // The backups' folder: where -K writes, and where -U reads from.
+  if (options.keep_backups || options.restore) {
     Lookup found = files.FindOrThrow(kBackupRoot);
     if (found.found()) followed.push_back(found.name);
   }

@@ -169,7 +169,8 @@ gid_t RootRun::gid_ = 0;
 struct Reproduction {
   const char* name;
   const char* link;       // the name the game's user puts in the game's directory
-  bool to_folder;         // at a folder of root's; else at a file only root may read
+  bool to_folder;         // at a folder of root's that holds a backup folder whose
+                          // KVDATA.DAT only root may read; else at that file itself
   std::size_t file_size;  // of that file; 214 452 is a damaged KVDATA.DAT
   std::vector<std::string> arguments;
   int exit_as_owner;
@@ -187,6 +188,9 @@ const Reproduction kReproductions[] = {
      0, "The file KVDATA.DAT is not located in the current subdir"},
     {"the log linked to a root-only file, -Orun.log -D", "run.log", false, 236,
      {"-Orun.log", "-D"}, 0, "Invalid filename for log: run.log"},
+    // Restored as root, the root-only copy would become the game user's.
+    {"kvmedic-backup linked to a folder of root's, -U", "kvmedic-backup", true, 214452, {"-U"}, 5,
+     "While opening kvmedic-backup/20260101-000000/KVDATA.DAT"},
 };
 
 TEST_F(RootRun, APlantedLinkChangesNothingOutsideTheGame) {
@@ -205,7 +209,9 @@ TEST_F(RootRun, APlantedLinkChangesNothingOutsideTheGame) {
       secret.resize(c.file_size, 0x5a);
       outside.WriteFile("secret", secret);
       ASSERT_EQ(::chmod(outside.PathOf("secret").c_str(), 0600), 0);
-      fs::create_directory(outside.PathOf("folder"));
+      fs::create_directories(outside.PathOf("folder/20260101-000000"));
+      outside.WriteFile("folder/20260101-000000/KVDATA.DAT", secret);
+      ASSERT_EQ(::chmod(outside.PathOf("folder/20260101-000000/KVDATA.DAT").c_str(), 0600), 0);
       if (std::string(c.link) == kMainFile.name) {
         fs::rename(game.PathOf(kMainFile.name), game.PathOf("KVDATA.real"));
       }
