@@ -6,7 +6,7 @@
 # flushes it.
 #
 # Prints for each case the median wall time of BENCH_RUNS runs (15 unless
-# set), the ratio to the floor and its goal (a sound universe at most 1.2
+# set), each beside a run of the floor, the ratio to the floor and its goal (a sound universe at most 1.2
 # times the floor, a damaged one at most 1.5 times), the system calls and the
 # flushes of one run (strace -f), which of them wrote the screen, the log and
 # the game files, the renames and links, and the peak memory (/usr/bin/time;
@@ -56,18 +56,30 @@ fresh_copy() {  # universe
   cp -r "$universes/$1" "$work"
 }
 
-# The median wall time of a case, in microseconds.
-median_time() {  # universe program output [switches]
-  local command times=() i start end
+# The wall time of one run of a case, in microseconds, on a fresh copy of
+# its universe.
+run_time() {  # universe program output [switches]
+  local command start end
   command=$(command_of "$2" "$3" "${4:-}")
+  fresh_copy "$1"
+  start=${EPOCHREALTIME/./}
+  (cd "$work" && eval "$command")
+  end=${EPOCHREALTIME/./}
+  echo $((end - start))
+}
+
+median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
+
+# "case floor": the median wall times of a case and of the floor on the same
+# universe and output, in microseconds. The runs of the two alternate, so that
+# the load of a shared machine weighs on both alike.
+paired_medians() {  # universe output switches
+  local cases=() floors=() i
   for ((i = 0; i < runs; i++)); do
-    fresh_copy "$1"
-    start=${EPOCHREALTIME/./}
-    (cd "$work" && eval "$command")
-    end=${EPOCHREALTIME/./}
-    times+=($((end - start)))
+    floors+=("$(run_time "$1" baseline "$2")")
+    cases+=("$(run_time "$1" kvmedic "$2" "$3")")
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  echo "$(median "${cases[@]}") $(median "${floors[@]}")"
 }
 
 # The records of the four files that differ between two game directories.
@@ -133,14 +145,11 @@ peak_kib() {  # universe output switches
 # x / y with two decimals.
 quotient() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%.2f", x / y }'; }
 
-echo "kvmedic, median of $runs runs; the floor reads, writes back and flushes the four files once"
+echo "kvmedic, median of $runs runs, each beside a run of the floor on the same universe and"
+echo "output; the floor reads, writes back and flushes the four files once"
 echo
-printf '%-36s %10s %7s %7s %7s %7s %7s %9s\n' case "median ms" ratio goal calls flushes lines \
-  "peak KiB"
-base_pipe=$(median_time sound baseline pipe)
-base_terminal=$(median_time sound baseline terminal)
-printf '%-36s %10s\n' "floor, pipe" "$(quotient "$base_pipe" 1000)"
-printf '%-36s %10s\n' "floor, terminal" "$(quotient "$base_terminal" 1000)"
+printf '%-36s %10s %9s %7s %7s %7s %7s %7s %9s\n' case "median ms" "floor ms" ratio goal calls \
+  flushes lines "peak KiB"
 missed=0
 details=()
 # universe output goal switches; a goal of - is only reported.
@@ -150,9 +159,7 @@ for row in "sound pipe 1.2 -A" "sound pipe 1.2 -A -Obench.log" \
   "sound pipe 1.2 -K -A" "sound pipe 1.2 -K -A -Obench.log" \
   "damaged pipe 1.5 -K -A" "damaged pipe 1.5 -K -A -Obench.log"; do
   read -r universe output goal switches <<<"$row"
-  median=$(median_time "$universe" kvmedic "$output" "$switches")
-  base=$base_pipe
-  [ "$output" = terminal ] && base=$base_terminal
+  read -r median base <<<"$(paired_medians "$universe" "$output" "$switches")"
   ratio=$(quotient "$median" "$base")
   read -r total reads preads screen data log syncs renames lines changed \
     <<<"$(syscalls "$universe" "$output" "$switches")"
@@ -160,8 +167,8 @@ for row in "sound pipe 1.2 -A" "sound pipe 1.2 -A -Obench.log" \
   name="$universe, $output, $switches"
   goal_text=$goal
   [ "$goal" != - ] && goal_text="<= $goal"
-  printf '%-36s %10s %7s %7s %7d %7d %7d %9d\n' "$name" "$(quotient "$median" 1000)" "$ratio" \
-    "$goal_text" "$total" "$syncs" "$lines" "$peak"
+  printf '%-36s %10s %9s %7s %7s %7d %7d %7d %9d\n' "$name" "$(quotient "$median" 1000)" \
+    "$(quotient "$base" 1000)" "$ratio" "$goal_text" "$total" "$syncs" "$lines" "$peak"
   details+=("$name: $preads pread, $data pwrite of game files for $changed changed records, $syncs flushes to disk, $renames renames and links; $log log pwrite and $screen screen write for $lines report lines; $reads read")
   if [ "$goal" != - ] && awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r > g) }'; then
     details+=("  MISSED: $ratio times the floor, the goal is $goal")
