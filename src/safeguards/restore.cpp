@@ -8,6 +8,7 @@
 #include "platform/ascii_case.h"
 #include "platform/backup_file_system.h"
 #include "platform/errors.h"
+#include "platform/name_parts.h"
 #include "safeguards/backup_lists.h"
 #include "safeguards/sha256.h"
 
@@ -289,7 +290,17 @@ class Restorer {
       report_(line);
       return 1;
     }
-    PutInPlace(*copy, data_file.temporary_name, target, live.found(), line);
+    if (!live.found()) {
+      PutInPlace(*copy, data_file.temporary_name, target, false, line);
+      return 1;
+    }
+    // A data file that is a symbolic link is restored where it points, as a
+    // trim replaces it there: the link stays a link. Its backup is taken
+    // through the link first.
+    std::string leads_to;
+    ThrowIfFailed(files_.ResolveLink(live.name, &leads_to), "looking up", live.name);
+    if (leads_to != live.name) BackUp(live.name);
+    PutInPlace(*copy, InFolder(FolderOf(leads_to), data_file.temporary_name), leads_to, true, line);
     return 1;
   }
 
@@ -335,7 +346,12 @@ class Restorer {
       files_.Remove(temporary);
       throw;
     }
-    ThrowIfFailed(files_.SyncDirectory(""), "flushing", "the game directory");
+    const std::string folder = FolderOf(target);
+    if (folder.empty()) {
+      ThrowIfFailed(files_.SyncDirectory(""), "flushing", "the game directory");
+    } else {
+      ThrowIfFailed(files_.SyncDirectory(folder), "flushing", folder);
+    }
   }
 
   // Copies `source` into the empty `made`, block by block, and checks that

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -119,6 +120,26 @@ TEST(Undo, PutsAKeptRunBackToTheByteAndTheNextUndoPutsItBackAgain) {
   EXPECT_TRUE(Sha256sumChecks(dir, kept + "-3"));
   // The -3 folder made XENOS.DAT again, where the -2 folder's copy said it was.
   EXPECT_EQ(dir.ReadFile(kept + "-3/CREATED"), dir.ReadFile(kept + "/CREATED"));
+}
+
+// A data file that is a symbolic link is put back where it points, as a trim
+// replaces it there: the link stays a link.
+TEST(Undo, PutsALinkedDataFileBackWhereTheLinkPoints) {
+  GameDir dir;
+  for (const auto& [name, bytes] : testing::DamagedUniverse()) dir.WriteFile(name, bytes);
+  std::filesystem::create_directory(dir.PathOf("store"));
+  std::filesystem::rename(dir.PathOf(kMainFile.name), dir.PathOf("store/KVDATA.DAT"));
+  std::filesystem::create_symlink("store/KVDATA.DAT", dir.PathOf(kMainFile.name));
+  const Bytes damaged = dir.ReadFile("store/KVDATA.DAT");
+  ToolRun run(dir);
+  ASSERT_EQ(run.Run({"-K", "-A"}), 0);
+  const Bytes mended = dir.ReadFile("store/KVDATA.DAT");
+  ASSERT_NE(mended, damaged);
+  ASSERT_EQ(run.Run({"-U"}), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf(kMainFile.name)));
+  EXPECT_EQ(dir.ReadFile("store/KVDATA.DAT"), damaged);
+  EXPECT_FALSE(dir.Exists("store/KVDATA.NEW"));
+  EXPECT_EQ(dir.ReadFile(std::string(kBackupRoot) + "/20240307-091502-2/KVDATA.DAT"), mended);
 }
 
 }  // namespace
