@@ -90,8 +90,8 @@ void Log::TakeOpened(const std::string& name, int error, std::unique_ptr<File> f
   opened_.push_back(Opened{name, error, std::move(file), made});
 }
 
-void Log::OpenLog(const std::string& name, const std::string& date_text,
-                  const std::string& time_text, const Refusal& refused) {
+std::string Log::OpenLog(const std::string& name, const std::string& date_text,
+                         const std::string& time_text, const Refusal& refused) {
   if (file_) Close();
   log_open_ = true;
   name_ = name;
@@ -116,10 +116,14 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
   std::uint8_t last = '\n';
   if (error == kNoError && !made) error = opened->Length(&end_);
   if (error == kNoError && end_ > 0) error = ReadLastByte(*opened, end_, &last);
-  if (error == kNoError && refused && refused(*opened)) error = kAccessDenied;
-  if (error != kNoError) {
+  if (error == kNoError && refused && refused(*opened)) {
     RejectLog(name);
-    return;
+    return std::string();
+  }
+  if (error != kNoError) {
+    std::string cause = FileError(error, "opening", name).action;
+    RejectLog(name);
+    return cause;
   }
   file_ = std::move(opened);
   // A run killed in the middle of a write can leave the log ending in part
@@ -127,6 +131,7 @@ void Log::OpenLog(const std::string& name, const std::string& date_text,
   waiting_ = last == '\n' ? std::string() : std::string("\r\n");
   waiting_ += std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
              "\r\n" + kSeparatorLine + "\r\n";
+  return std::string();
 }
 
 void Log::RejectLog(const std::string& name) {

@@ -38,10 +38,12 @@ class Log {
   // appended to, or that `refused` turns down once it is open (before a byte
   // is written), gives the report line "Invalid filename for log: " plus the
   // name, on the screen only; so does a lookup of the name that could not
-  // tell.
+  // tell. Returns what failed, as RunTimeError's action ("opening
+  // kvmedic.log: Permission denied"), for the line on the error stream that
+  // gives the system's cause; empty when the log was opened or refused.
   using Refusal = std::function<bool(File& opened)>;
-  void OpenLog(const std::string& name, const std::string& date_text,
-               const std::string& time_text, const Refusal& refused = nullptr);
+  std::string OpenLog(const std::string& name, const std::string& date_text,
+                      const std::string& time_text, const Refusal& refused = nullptr);
   // A log file opened before the run gave up root's rights (see
   // Privileges): the next OpenLog of `name` takes it as it stands instead of
   // opening the name again; `error` is the open's failure, which that

@@ -30,6 +30,9 @@ class Screen {
   // Writes out what is buffered; a failure throws RunTimeError.
   void Flush();
 
+  // The console under the screen, for the lines of the error stream.
+  Console& console() { return console_; }
+
   // White on black, as the start-up load sets it.
   void SetWhiteOnBlack();
 

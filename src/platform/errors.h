@@ -23,6 +23,19 @@ enum ErrorNumber : int {
   kWriteError = 101,
 };
 
+// What the system gave as the cause of a failure, where the error exit's
+// hint depends on more than the number: a name that is there by then (a
+// create or a rename that never replaces), a name that is gone (a rename of
+// a file that vanished), a file that another program holds open (a sharing
+// violation), a disk without room.
+enum class FailureCause {
+  kOther,
+  kNameExists,
+  kNameGone,
+  kSharingViolation,
+  kNoRoom,
+};
+
 // A failed operation that no Part handles itself: ErrorExit reports `code`
 // and it becomes the exit code.
 struct RunTimeError {
@@ -32,6 +45,7 @@ struct RunTimeError {
   // screen"), then ": " and the system's words for the cause where there are
   // any ("writing XENOS.DAT: No space left on device"). Empty: no such line.
   std::string action = std::string();
+  FailureCause cause = FailureCause::kOther;
 };
 
 // The tool's own stops with exit code 0, after their own screen lines
@@ -51,6 +65,7 @@ struct FailureNote {
   int code = kNoError;
   std::string action;
   std::string words;
+  FailureCause cause = FailureCause::kOther;
 };
 
 // The failures noted since the last of the tool's file calls that succeeded,
@@ -88,7 +103,8 @@ inline RunTimeError FileError(int code, std::string_view operation, std::string_
     action.append(operation).append(" ").append(name);
   }
   if (note.code == code && !note.words.empty()) action += ": " + note.words;
-  return RunTimeError{code, std::move(action)};
+  return RunTimeError{code, std::move(action),
+                      note.code == code ? note.cause : FailureCause::kOther};
 }
 
 // Throws FileError(code, operation, name) when `code` is not kNoError. The

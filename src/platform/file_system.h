@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace kv {
 
 // Which file an open handle or a name is, whatever name reached it: device
@@ -140,6 +142,8 @@ class FileSystem {
   // The system's own words for the cause of the last failure of this file
   // system or of a file it opened, or "" when it has none to add.
   virtual std::string LastErrorText() { return std::string(); }
+  // The cause of that failure, where it is one of those a hint tells apart.
+  virtual FailureCause LastErrorCause() { return FailureCause::kOther; }
 };
 
 }  // namespace kv

@@ -50,6 +50,7 @@ class FileSystemWrapper : public FileSystem {
   }
   int CheckChange(const std::string& name) override { return base_.CheckChange(name); }
   std::string LastErrorText() override { return base_.LastErrorText(); }
+  FailureCause LastErrorCause() override { return base_.LastErrorCause(); }
 
  protected:
   FileSystem& base_;

@@ -55,7 +55,7 @@ int NotingFileSystem::Note(int code, std::string_view operation, std::string_vie
   if (notes.size() >= kMostNotes) return code;
   std::string action;
   if (!operation.empty()) action.append(operation).append(" ").append(name);
-  notes.push_back({code, std::move(action), base_.LastErrorText()});
+  notes.push_back({code, std::move(action), base_.LastErrorText(), base_.LastErrorCause()});
   return code;
 }
 

@@ -61,6 +61,7 @@ class NotingFileSystem : public FileSystem {
   int ResolveLink(const std::string& name, std::string* target) override;
   int CheckChange(const std::string& name) override;
   std::string LastErrorText() override { return base_.LastErrorText(); }
+  FailureCause LastErrorCause() override { return base_.LastErrorCause(); }
 
   // On the system's side, notes the failure `code` of `operation` on `name`
   // (an empty operation: the caller's) with the base's words; on the tool's

@@ -2,22 +2,61 @@
 
 #include <string>
 
+#include "platform/backup_file_system.h"
+
 namespace kv {
 
 namespace {
 
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+// The hint under the error line: the first row whose test fits the failure.
+// The rows of the three numbers with a hint of their own (2, 4, 5) come last,
+// for the causes they describe; those before them are causes that share a
+// number with one of them but that its hint would send the operator the
+// wrong way for.
 struct ErrorHint {
-  int code;
+  bool (*fits)(const RunTimeError& error);
   const char* lines[2];
 };
 
 const ErrorHint kHints[] = {
-    {2, {"A file required by KVMedic was not found in the KVGAME subdir", nullptr}},
-    {4,
+    {[](const RunTimeError& e) { return e.cause == FailureCause::kSharingViolation; },
+     {"Another program has a file that must be updated open: is a node still in the game?",
+      nullptr}},
+    {[](const RunTimeError& e) { return e.cause == FailureCause::kNameExists; },
+     {"A file of that name appeared while KVMedic ran: keep other programs out of the",
+      "game's directory while KVMedic runs, then run it again"}},
+    {[](const RunTimeError& e) {
+       return e.code == kFileNotFound && StartsWith(e.action, "renaming ");
+     },
+     {"A file vanished while KVMedic put it in place: keep other programs out of the",
+      "game's directory while KVMedic runs, then run it again"}},
+    {[](const RunTimeError& e) {
+       return e.code == kAccessDenied &&
+              StartsWith(e.action, std::string("creating ") + kBackupRoot);
+     },
+     {"The backups cannot be made: the user running KVMedic may not create folders and",
+      "files in kvmedic-backup and the game's directory"}},
+    {[](const RunTimeError& e) { return e.code == kFileNotFound; },
+     {"A file required by KVMedic was not found in the KVGAME subdir", nullptr}},
+    {[](const RunTimeError& e) { return e.code == kNoFreeHandle; },
      {"You need to have more DOS file handles, increase the FILES=xx in your CONFIG.SYS",
       "We reccommend that you use FILES=20"}},
-    {5, {"Files that must be updated have been changed to read only", nullptr}},
+    {[](const RunTimeError& e) { return e.code == kAccessDenied; },
+     {"Files that must be updated have been changed to read only", nullptr}},
 };
+
+// `action` as the operator reads it: on Windows the names it holds (all of it
+// before the system's words) with "\", as the report lines show paths.
+std::string ShownAction(std::string_view action) {
+  const std::size_t words = action.find(": ");
+  std::string shown = ShownPath(std::string(action.substr(0, words)));
+  if (words != std::string_view::npos) shown += action.substr(words);
+  return shown;
+}
 
 }  // namespace
 
@@ -26,10 +65,11 @@ int ErrorExit(const RunTimeError& error, Console& console) {
   console.WriteErrorLine("KVMedic has ended in error, the errorcode is " +
                          std::to_string(code));
   for (const ErrorHint& hint : kHints) {
-    if (hint.code != code) continue;
+    if (!hint.fits(error)) continue;
     for (const char* line : hint.lines) {
       if (line != nullptr) console.WriteErrorLine(line);
     }
+    break;
   }
   ShowWhatFailed(error.action, console);
   return code;
@@ -37,9 +77,7 @@ int ErrorExit(const RunTimeError& error, Console& console) {
 
 void ShowWhatFailed(std::string_view action, Console& console) {
   if (action.empty()) return;
-  std::string line = "While ";
-  line += action;
-  console.WriteErrorLine(line);
+  console.WriteErrorLine("While " + ShownAction(action));
 }
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "shell/pass_entries.h"
 
 #include "passes/passes.h"
+#include "shell/error_exit.h"
 
 namespace kv {
 
@@ -14,8 +15,14 @@ void GamePassEntries::OpenLog(const std::string& name) {
     context_.log.RejectLog(name);
     return;
   }
-  context_.log.OpenLog(name, context_.files.GameDateText(), context_.files.TimeText(),
-                       [this](File& opened) { return context_.files.HoldsFile(opened); });
+  const std::string cause =
+      context_.log.OpenLog(name, context_.files.GameDateText(), context_.files.TimeText(),
+                           [this](File& opened) { return context_.files.HoldsFile(opened); });
+  // The system's cause on the error stream, after the screen's line.
+  if (!cause.empty()) {
+    context_.screen.Flush();
+    ShowWhatFailed(cause, context_.screen.console());
+  }
 }
 void GamePassEntries::CheckFileSizes() { kv::CheckFileSizes(context_); }
 void GamePassEntries::ResetDates(std::string_view parameter) {

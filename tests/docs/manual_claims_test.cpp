@@ -119,5 +119,21 @@ TEST(ManualClaims, ALogNameCutAtABlankIsNamedAsTheManualShowsIt) {
   EXPECT_NE(result.out.find("\n" + notice + "\n"), std::string::npos) << result.out;
 }
 
+TEST(ManualClaims, EveryHintOfTheErrorExitIsInTheManual) {
+  const std::string code = ReadText(std::string(KVMEDIC_SOURCE_DIR) + "/src/shell/error_exit.cpp");
+  const std::size_t table = code.find("const ErrorHint kHints[] = {");
+  ASSERT_NE(table, std::string::npos);
+  const std::string rows = code.substr(table, code.find("\n};", table) - table);
+  const std::regex kLiteral("\"([^\"]+)\"");
+  int hints = 0;
+  for (std::sregex_iterator it(rows.begin(), rows.end(), kLiteral), end; it != end; ++it) {
+    const std::string line = (*it)[1].str();
+    if (line.rfind("creating ", 0) == 0 || line.rfind("renaming ", 0) == 0) continue;
+    ++hints;
+    EXPECT_TRUE(ManualSays(line)) << "the manual does not quote \"" << line << "\"";
+  }
+  EXPECT_GE(hints, 10);
+}
+
 }  // namespace
 }  // namespace kv

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/errors.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
+#include "support/small_tmpfs.h"
 
 namespace kv {
 namespace {
@@ -135,6 +139,8 @@ TEST(PosixFileSystem, CreateNewRefusesEveryNameThatIsThere) {
     std::unique_ptr<File> file;
     EXPECT_EQ(files.CreateNew(name, &file), kAccessDenied) << name;
     EXPECT_EQ(file, nullptr) << name;
+    // Its own hint: the name is there, not read-only.
+    EXPECT_EQ(files.LastErrorCause(), FailureCause::kNameExists) << name;
   }
   EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), Bytes(4, 9));
   EXPECT_FALSE(dir.Exists("made-through-the-link"));
@@ -150,6 +156,7 @@ TEST(PosixFileSystem, RenameNoReplaceNeverReplaces) {
   fs::create_symlink("gone", dir.PathOf("dangling"));
   PosixFileSystem files(dir.path());
   EXPECT_EQ(files.RenameNoReplace("new", "taken"), kAccessDenied);
+  EXPECT_EQ(files.LastErrorCause(), FailureCause::kNameExists);
   EXPECT_EQ(files.RenameNoReplace("new", "dangling"), kAccessDenied);
   EXPECT_EQ(dir.ReadFile("new"), Bytes{1});
   EXPECT_EQ(dir.ReadFile("taken"), Bytes{2});
@@ -157,6 +164,44 @@ TEST(PosixFileSystem, RenameNoReplaceNeverReplaces) {
   EXPECT_FALSE(dir.Exists("new"));
   EXPECT_EQ(dir.ReadFile("free"), Bytes{1});
   EXPECT_EQ(files.RenameNoReplace("new", "other"), kFileNotFound);
+  EXPECT_EQ(files.LastErrorCause(), FailureCause::kNameGone);
+}
+
+TEST(PosixFileSystem, AShortWriteOnAFullDiskIsNoSpaceLeft) {
+  GameDir dir;
+  ASSERT_EQ(::mkdir(dir.PathOf("disk").c_str(), 0755), 0);
+  testing::SmallTmpfs disk(dir.PathOf("disk"), 64);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted: " << disk.refusal();
+  PosixFileSystem files(dir.PathOf("disk"));
+  std::unique_ptr<File> file;
+  ASSERT_EQ(files.CreateNew("big", &file), 0);
+  // One call for more than the disk holds: the system writes what fits and
+  // says nothing more.
+  const Bytes block(100 * 1024, 7);
+  EXPECT_EQ(file->WriteAt(0, block), kWriteError);
+  EXPECT_EQ(files.LastErrorText(), std::strerror(ENOSPC));
+  EXPECT_EQ(files.LastErrorCause(), FailureCause::kNoRoom);
+}
+
+TEST(PosixFileSystem, AShortWriteWithRoomLeftHasNoWords) {
+  // A file size limit cuts a write short with room left on the disk.
+  GameDir dir;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(9);
+    PosixFileSystem files(dir.path());
+    std::unique_ptr<File> file;
+    if (files.CreateNew("big", &file) != 0) ::_exit(8);
+    if (file->WriteAt(0, Bytes(8192, 7)) != kWriteError) ::_exit(1);
+    ::_exit(files.LastErrorText().empty() ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PosixFileSystem, AFileNobodyMayWriteIsNotOpenedForUpdate) {

@@ -20,6 +20,7 @@
 #include "robustness/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
+#include "support/small_tmpfs.h"
 
 namespace kv {
 namespace {
@@ -238,38 +239,106 @@ std::string SetprivPath() {
   return "";
 }
 
+// The program and arguments that run the tool with `tool_arguments` as a
+// user without privileges, who owns the game directory and everything in it,
+// when the test runs as root (root may write any file); the tool itself
+// otherwise. Empty when that user cannot reach the tool or the game here.
+std::vector<std::string> AsNormalUser(const GameDir& dir,
+                                      const std::vector<std::string>& tool_arguments) {
+  std::vector<std::string> command = {ToolBinary()};
+  if (::geteuid() != 0) {
+    command.insert(command.end(), tool_arguments.begin(), tool_arguments.end());
+    return command;
+  }
+  const std::string setpriv = SetprivPath();
+  EXPECT_NE(setpriv, "") << "setpriv is needed to run the tool as a normal user";
+  const std::string games = fs::path(dir.path()).parent_path().string();
+  if (setpriv.empty() || !UserCanReach(65534, 65534, ToolBinary()) ||
+      !UserCanReach(65534, 65534, games)) {
+    return {};
+  }
+  EXPECT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+  EXPECT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  command = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", ToolBinary()};
+  command.insert(command.end(), tool_arguments.begin(), tool_arguments.end());
+  return command;
+}
+
 TEST(HostileSurroundings, AMainFileTheUserMayNotWriteStopsAtStartUp) {
   GameDir dir;
   WriteGame(dir, DamagedFiles());
   const Bytes main = dir.ReadFile(kMainFile.name);
   fs::permissions(dir.PathOf(kMainFile.name), fs::perms::owner_read | fs::perms::group_read |
                                                   fs::perms::others_read);
-  std::string program = ToolBinary();
-  std::vector<std::string> arguments = {"-A"};
-  if (::geteuid() == 0) {
-    // Root may write any file: run the tool as a user without privileges,
-    // who owns the game directory and everything in it.
-    const std::string setpriv = SetprivPath();
-    ASSERT_NE(setpriv, "") << "setpriv is needed to run the tool as a normal user";
-    const std::string games = fs::path(dir.path()).parent_path().string();
-    if (!UserCanReach(65534, 65534, program) || !UserCanReach(65534, 65534, games)) {
-      GTEST_SKIP() << "nobody (uid 65534) cannot reach the tool or the game on this machine";
-    }
-    ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
-    }
-    arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program, "-A"};
-    program = setpriv;
+  std::vector<std::string> command = AsNormalUser(dir, {"-A"});
+  if (command.empty()) {
+    GTEST_SKIP() << "nobody (uid 65534) cannot reach the tool or the game on this machine";
   }
-  auto result = RunProcess(dir.path(), program, arguments, Output::kPipe);
+  auto result = RunProcess(dir.path(), command[0], {command.begin() + 1, command.end()},
+                           Output::kPipe);
   EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
   EXPECT_NE(result.out.find(kNoMainFile), std::string::npos) << result.out << result.err;
   EXPECT_NE(result.out.find("Change to the subdirectory where it is and rerun this util."),
             std::string::npos);
   EXPECT_EQ(dir.ReadFile(kMainFile.name), main);
   ExpectOthersWhole(dir, kMainFile.name, "read-only KVDATA.DAT");
+}
+
+TEST(HostileSurroundings, ALogTheUserMayNotAppendToSaysWhy) {
+  // A root run made the log, 0644: the next run, as the board's own user,
+  // may read it but not append to it.
+  GameDir dir;
+  WriteGame(dir, DamagedFiles());
+  dir.WriteFile("kvmedic.log", Bytes{'x', '\r', '\n'});
+  std::vector<std::string> command = AsNormalUser(dir, {"-Okvmedic.log", "-D"});
+  if (command.empty()) {
+    GTEST_SKIP() << "nobody (uid 65534) cannot reach the tool or the game on this machine";
+  }
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(dir.PathOf("kvmedic.log").c_str(), 0, 0), 0);
+  }
+  ASSERT_EQ(::chmod(dir.PathOf("kvmedic.log").c_str(), ::geteuid() == 0 ? 0644 : 0444), 0);
+  auto result = RunProcess(dir.path(), command[0], {command.begin() + 1, command.end()},
+                           Output::kPipe);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("LOG-> Invalid filename for log: kvmedic.log\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err, "While opening kvmedic.log: Permission denied\n");
+  EXPECT_NE(result.out.find("LOG-> Errant pointer scan complete (->ports)\n"), std::string::npos);
+  EXPECT_EQ(dir.ReadFile("kvmedic.log"), (Bytes{'x', '\r', '\n'}));
+}
+
+TEST(HostileSurroundings, ATrimOnAFullDiskSaysNoSpaceLeftAndLosesNothing) {
+  // The game on a disk of 65 pages, 60 of which its files take: the trim's
+  // copy of KVDATA.DAT gets 5, and the system cuts its write short without
+  // an error number.
+  GameDir outer;
+  ASSERT_EQ(::mkdir(outer.PathOf("disk").c_str(), 0755), 0);
+  testing::SmallTmpfs disk(outer.PathOf("disk"), 65 * 4);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted: " << disk.refusal();
+  const std::string game = outer.PathOf("disk");
+  FileMap files = DamagedFiles();
+  files[kMainFile.name].resize(kMainFile.ExpectedSize() + kMainFile.record_size, 0x55);
+  for (const auto& [name, bytes] : files) {
+    std::FILE* out = std::fopen((game + "/" + name).c_str(), "wb");
+    ASSERT_NE(out, nullptr) << name;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size()) << name;
+    ASSERT_EQ(std::fclose(out), 0) << name;
+  }
+  auto result = RunProcess(game, ToolBinary(), {"-B"}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 101) << result.out;
+  EXPECT_EQ(result.err, ErrorLine(101) + "While writing KVDATA.NEW: No space left on device\n");
+  // The grown file is as it was, and no part of its copy is left.
+  EXPECT_EQ(fs::file_size(game + "/" + kMainFile.name),
+            kMainFile.ExpectedSize() + kMainFile.record_size);
+  EXPECT_FALSE(fs::exists(game + "/KVDATA.NEW"));
+  for (const DataFileSpec* layout : kDataFiles) {
+    if (layout == &kMainFile) continue;
+    EXPECT_EQ(fs::file_size(game + "/" + layout->name), layout->ExpectedSize()) << layout->name;
+  }
 }
 
 // Output that cannot be written ends the run with 101 and changes nothing.
@@ -333,6 +402,7 @@ TEST(HostileSurroundings, ALogInAMissingDirectoryIsRefusedAndTheRunGoesOn) {
       << result.out;
   EXPECT_NE(result.out.find("LOG-> Errant pointer scan complete (->ports)\n"), std::string::npos)
       << result.out;
+  EXPECT_EQ(result.err, "While creating no-such-folder/repair.log: No such file or directory\n");
   EXPECT_FALSE(dir.Exists("no-such-folder"));
   ExpectOthersWhole(dir, "", "log in a missing directory");
 }

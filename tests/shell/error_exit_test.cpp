@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backup_file_system.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -17,6 +18,19 @@ using testing::OpType;
 using testing::ToolRun;
 
 constexpr const char* kReadOnlyHint = "Files that must be updated have been changed to read only";
+constexpr const char* kNotFoundHint =
+    "A file required by KVMedic was not found in the KVGAME subdir";
+constexpr const char* kBackupHint[] = {
+    "The backups cannot be made: the user running KVMedic may not create folders and",
+    "files in kvmedic-backup and the game's directory"};
+constexpr const char* kNameTakenHint[] = {
+    "A file of that name appeared while KVMedic ran: keep other programs out of the",
+    "game's directory while KVMedic runs, then run it again"};
+constexpr const char* kVanishedHint[] = {
+    "A file vanished while KVMedic put it in place: keep other programs out of the",
+    "game's directory while KVMedic runs, then run it again"};
+constexpr const char* kSharingHint =
+    "Another program has a file that must be updated open: is a node still in the game?";
 
 std::string ErrorLine(int code) {
   return "KVMedic has ended in error, the errorcode is " + std::to_string(code);
@@ -61,7 +75,8 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        },
        {"-K", "-D"},
        5,
-       {ErrorLine(5), kReadOnlyHint, "While creating kvmedic-backup: Permission denied"}},
+       {ErrorLine(5), kBackupHint[0], kBackupHint[1],
+        "While creating kvmedic-backup: Permission denied"}},
       {"a run's backup folder that cannot be made",
        [](GameDir& dir, ToolRun& run) {
          ASSERT_TRUE(std::filesystem::create_directory(dir.PathOf("kvmedic-backup")));
@@ -70,8 +85,8 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        },
        {"-K", "-D"},
        101,
-       {ErrorLine(101),
-        "While creating kvmedic-backup/20240307-091502: No space left on device"}},
+       {ErrorLine(101), "While creating " + ShownPath("kvmedic-backup/20240307-091502") +
+                            ": No space left on device"}},
       {"a short trader file",
        [](GameDir& dir, ToolRun&) { dir.WriteBlankFile(kXenosFile, 40); },
        {"-L"},
@@ -109,6 +124,57 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        {"-L"},
        5,
        {ErrorLine(5), kReadOnlyHint, "While opening XENOS.DAT"},
+       true},
+      // The hint fits the cause, where a number has more than one.
+      {"a trader file's name taken meanwhile",
+       [](GameDir& dir, ToolRun& run) {
+         dir.Remove(kXenosFile.name);
+         run.files().FailAlways(OpType::kRenameNoReplace, kXenosFile.temporary_name,
+                                kAccessDenied, "File exists", FailureCause::kNameExists);
+       },
+       {"-L"},
+       5,
+       {ErrorLine(5), kNameTakenHint[0], kNameTakenHint[1],
+        "While renaming XENOS.NEW to XENOS.DAT: File exists"}},
+      {"a trim's copy gone before its rename",
+       [](GameDir& dir, ToolRun& run) {
+         dir.WriteBlankFile(kMainFile, 1703);
+         run.files().FailAlways(OpType::kRename, kMainFile.temporary_name, kFileNotFound,
+                                "No such file or directory", FailureCause::kNameGone);
+       },
+       {"-B"},
+       2,
+       {ErrorLine(2), kVanishedHint[0], kVanishedHint[1],
+        "While renaming KVDATA.NEW to KVDATA.DAT: No such file or directory"}},
+      {"a data file another program holds open",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kOpenForUpdate, kXenosFile.name, kAccessDenied,
+                                "The file is in use", FailureCause::kSharingViolation);
+       },
+       {"-L"},
+       5,
+       {ErrorLine(5), kSharingHint, "While opening XENOS.DAT: The file is in use"}},
+      {"a missing ship file",
+       [](GameDir& dir, ToolRun&) { dir.Remove(kShipFile.name); },
+       {"-P"},
+       2,
+       {ErrorLine(2), kNotFoundHint, "While opening VESSELS.DAT"}},
+      // A log that cannot be opened: the run goes on without it, and the
+      // error stream says why.
+      {"a log the runner may not append to",
+       [](GameDir& dir, ToolRun& run) {
+         dir.WriteFile("kvmedic.log", testing::Bytes{'x', '\r', '\n'});
+         run.files().FailAlways(OpType::kOpenForUpdate, "kvmedic.log", kAccessDenied,
+                                "Permission denied");
+       },
+       {"-Okvmedic.log", "-D"},
+       0,
+       {"While opening kvmedic.log: Permission denied"}},
+      {"a log in a missing folder",
+       [](GameDir&, ToolRun&) {},
+       {"-Ono/such/repair.log", "-D"},
+       0,
+       {"While creating " + ShownPath("no/such/repair.log")},
        true},
       // The tool's own stops end with 0 and keep their screen lines; a cause
       // other than a missing file is said on the error stream.

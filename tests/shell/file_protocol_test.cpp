@@ -123,6 +123,10 @@ TEST(FileProtocol, ATraderFileThatTakesItsNameMeanwhileIsKept) {
     run.files().HideAlways(layout->name);
     EXPECT_EQ(run.Run({layout == &kXenosFile ? "-L" : "-F"}), kAccessDenied);
     EXPECT_EQ(Snapshot(dir), before);
+    // The system's "there by then" gets its own hint, not the read-only one.
+    const std::vector<std::string> lines = run.console().error_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind("A file of that name appeared while KVMedic ran", 0), 0u) << lines[1];
   }
 }
 

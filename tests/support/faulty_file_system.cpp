@@ -89,8 +89,9 @@ class FaultyFile : public File {
 
 }  // namespace
 
-void FaultyFileSystem::FailAlways(OpType type, std::string name, int code, std::string words) {
-  always_.push_back({type, std::move(name), code, std::move(words)});
+void FaultyFileSystem::FailAlways(OpType type, std::string name, int code, std::string words,
+                                  FailureCause cause) {
+  always_.push_back({type, std::move(name), code, std::move(words), cause});
 }
 
 int FaultyFileSystem::CountOf(OpType type, const std::string& name) const {
@@ -110,6 +111,7 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
   for (const Always& always : always_) {
     if (always.type == type && always.name == name) {
       injected_words_ = always.words;
+      injected_cause_ = always.cause;
       return always.code;
     }
   }
@@ -121,10 +123,12 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
       *partial = fault_.partial;
       not_there_ = fault_.not_there;
       injected_words_ = fault_.words;
+      injected_cause_ = fault_.cause;
       return fault_.code;
     }
     if (fault_.sticky && seen_ > fault_.nth) {
       injected_words_ = fault_.words;
+      injected_cause_ = fault_.cause;
       return fault_.code;
     }
   }

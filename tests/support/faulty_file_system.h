@@ -59,6 +59,7 @@ struct Fault {
                                // name that is there, instead of "could not tell"
   const char* words = "";      // the system's words for the cause, as
                                // LastErrorText gives them after the failure
+  FailureCause cause = FailureCause::kOther;  // as LastErrorCause gives it
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -71,7 +72,8 @@ class FaultyFileSystem : public FileSystem {
   }
   // Fails every operation of `type` on `name` with `code` from now on (a
   // lookup of `name` then answers "could not tell" with `code`).
-  void FailAlways(OpType type, std::string name, int code, std::string words = "");
+  void FailAlways(OpType type, std::string name, int code, std::string words = "",
+                  FailureCause cause = FailureCause::kOther);
   // Every lookup of `name` answers "not there" from now on, even while the
   // name is there.
   void HideAlways(std::string name) { hidden_.push_back(std::move(name)); }
@@ -107,6 +109,9 @@ class FaultyFileSystem : public FileSystem {
   std::string LastErrorText() override {
     return injected_words_ ? *injected_words_ : base_.LastErrorText();
   }
+  FailureCause LastErrorCause() override {
+    return injected_words_ ? injected_cause_ : base_.LastErrorCause();
+  }
 
   // Journals the operation and returns the error to inject, or 0; sets
   // `*partial` for a fault that does half its work first.
@@ -126,6 +131,7 @@ class FaultyFileSystem : public FileSystem {
     std::string name;
     int code;
     std::string words;
+    FailureCause cause;
   };
   std::vector<Always> always_;
   std::vector<std::string> hidden_;
@@ -133,6 +139,7 @@ class FaultyFileSystem : public FileSystem {
   // The words of the fault the last operation failed with; none when it was
   // passed on.
   std::optional<std::string> injected_words_;
+  FailureCause injected_cause_ = FailureCause::kOther;
   std::vector<Operation> journal_;
 };
 

@@ -118,6 +118,48 @@ TEST(UnderWine, AQuotedParameterIsReadAsOnLinux) {
   EXPECT_FALSE(windows_dir.Exists("Oname"));
 }
 
+TEST(UnderWine, LongOptionsAndRefusalsAsOnLinux) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {"--version"}, {"--help"}, {"--check"}, {"-A", "--all"}, {"/R", "-A"}, {"-X"}, {"junk", "-D"},
+  };
+  for (const std::vector<std::string>& parameters : command_lines) {
+    const std::string what = ::testing::PrintToString(parameters);
+    GameDir windows_dir, linux_dir;
+    windows_dir.WriteBlankGame();
+    linux_dir.WriteBlankGame();
+    const Bytes before = windows_dir.ReadFile("KVDATA.DAT");
+    auto windows = RunUnderWine(windows_dir.path(), parameters, Output::kPipe);
+    auto linux_run = RunProcess(linux_dir.path(), ToolBinary(), parameters, Output::kPipe);
+    EXPECT_EQ(windows.exit_code, linux_run.exit_code) << what;
+    EXPECT_EQ(WithLfLineEnds(windows.out), linux_run.out) << what;
+    EXPECT_EQ(WithLfLineEnds(windows.err), linux_run.err) << what;
+    // Refused, or answered by the command line alone: no file touched.
+    if (linux_run.exit_code == 87 || parameters[0].rfind("--", 0) == 0) {
+      EXPECT_EQ(windows_dir.ReadFile("KVDATA.DAT"), before) << what;
+    }
+  }
+}
+
+TEST(UnderWine, TheNullDeviceTakesTheLog) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  for (const char* name : {"-ONUL", "-Onul"}) {
+    auto windows = RunUnderWine(dir.path(), {name, "-D"}, Output::kPipe);
+    EXPECT_EQ(windows.exit_code, 0) << name;
+    EXPECT_EQ(windows.out.find("Invalid filename for log"), std::string::npos) << windows.out;
+    EXPECT_EQ(windows.err, "") << name;
+  }
+  EXPECT_FALSE(dir.Exists("NUL"));
+}
+
+TEST(UnderWine, ErrorLinesWritePathsWithBackslashes) {
+  GameDir dir;
+  dir.WriteBlankGame();
+  auto windows = RunUnderWine(dir.path(), {"-Ono/such/repair.log", "-D"}, Output::kPipe);
+  EXPECT_EQ(windows.exit_code, 0);
+  EXPECT_EQ(windows.err.rfind("While creating no\\such\\repair.log: ", 0), 0u) << windows.err;
+}
+
 TEST(UnderWine, AClosedPipeIsAWriteError) {
   GameDir dir;
   dir.WriteBlankGame();

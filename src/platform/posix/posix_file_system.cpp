@@ -94,8 +94,11 @@ class PosixFile : public File {
                            static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail(kWriteError);
-      // One call for each piece; a short write is a failed write.
-      if (static_cast<std::size_t>(n) != size) return FailWithoutWords(kWriteError);
+      // One call for each piece; a short write is a failed write, and the
+      // disk is full where the file system has no room left.
+      if (static_cast<std::size_t>(n) != size) {
+        return HasNoRoom() ? FailAs(ENOSPC, kWriteError) : FailWithoutWords(kWriteError);
+      }
       done += size;
     } while (done < data.size());
     return kNoError;
@@ -142,10 +145,22 @@ class PosixFile : public File {
     return number;
   }
   // A failure without a cause in the system's words: a read at the end of
-  // the file, a short write.
+  // the file, a short write where the disk still has room.
   int FailWithoutWords(int number) {
     *last_error_ = 0;
     return number;
+  }
+  // A failure whose cause the tool knows though the call gave no errno.
+  int FailAs(int error, int number) {
+    *last_error_ = error;
+    return number;
+  }
+  // Whether the file system of the file has no block left for this process
+  // (root may use the blocks kept back for it).
+  bool HasNoRoom() const {
+    struct statvfs st;
+    if (::fstatvfs(fd_, &st) != 0) return false;
+    return (::geteuid() == 0 ? st.f_bfree : st.f_bavail) == 0;
   }
 
   int fd_;
@@ -166,6 +181,20 @@ std::string PosixFileSystem::PathOf(const std::string& name) const {
 int PosixFileSystem::Fail(int error, Operation operation) {
   *last_error_ = error;
   return ErrorNumberOf(error, operation);
+}
+
+FailureCause PosixFileSystem::LastErrorCause() {
+  switch (*last_error_) {
+    case EEXIST:
+      return FailureCause::kNameExists;
+    case ENOENT:
+      return FailureCause::kNameGone;
+    case ENOSPC:
+    case EDQUOT:
+      return FailureCause::kNoRoom;
+    default:
+      return FailureCause::kOther;
+  }
 }
 
 std::string PosixFileSystem::LastErrorText() {

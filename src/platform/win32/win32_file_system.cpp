@@ -70,7 +70,9 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 class Win32File : public File {
  public:
   Win32File(HANDLE handle, std::shared_ptr<unsigned long> last_error)
-      : handle_(handle), last_error_(std::move(last_error)) {}
+      : handle_(handle),
+        device_(::GetFileType(handle) == FILE_TYPE_CHAR),
+        last_error_(std::move(last_error)) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -102,13 +104,23 @@ class Win32File : public File {
       if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(size), &written, &at)) {
         return Fail(kWriteError);
       }
-      if (written != size) return FailWithoutWords(kWriteError);
+      // A short write: the disk is full where its volume has no room left.
+      if (written != size) {
+        if (!HasNoRoom()) return FailWithoutWords(kWriteError);
+        *last_error_ = ERROR_DISK_FULL;
+        return kWriteError;
+      }
       done += size;
     } while (done < data.size());
     return kNoError;
   }
 
   int Length(std::uint64_t* length) override {
+    // A device (the null device of "-ONUL") holds nothing to read back.
+    if (device_) {
+      *length = 0;
+      return kNoError;
+    }
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(handle_, &size)) return Fail(kReadError);
     *length = static_cast<std::uint64_t>(size.QuadPart);
@@ -126,6 +138,8 @@ class Win32File : public File {
   }
 
   int Sync() override {
+    // A device has nothing to flush to a disk, as on POSIX.
+    if (device_) return kNoError;
     return ::FlushFileBuffers(handle_) ? kNoError : Fail(kWriteError);
   }
 
@@ -137,6 +151,12 @@ class Win32File : public File {
   }
 
   int Identity(FileIdentity* identity) override {
+    // A device is no file of any volume: its identity is one that no
+    // volume's serial number (32 bits) gives.
+    if (device_) {
+      *identity = {~std::uint64_t{0}, 0};
+      return kNoError;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(handle_, &info)) return Fail(kReadError);
     *identity = IdentityOf(info);
@@ -157,13 +177,34 @@ class Win32File : public File {
     return number;
   }
   // A failure without a cause in the system's words: a read at the end of
-  // the file, a short write.
+  // the file, a short write where the disk still has room.
   int FailWithoutWords(int number) {
     *last_error_ = 0;
     return number;
   }
+  // Whether the volume of the file has no byte left for this user.
+  bool HasNoRoom() const {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(handle_, path.data(),
+                                               static_cast<DWORD>(path.size()), 0);
+    if (length >= path.size()) {
+      path.resize(length + 1);
+      length = ::GetFinalPathNameByHandleW(handle_, path.data(),
+                                           static_cast<DWORD>(path.size()), 0);
+    }
+    if (length == 0 || length >= path.size()) return false;
+    path.resize(length);
+    // The folder of the file: GetDiskFreeSpaceExW takes a folder.
+    const std::size_t folder_end = path.find_last_of(L'\\');
+    if (folder_end == std::wstring::npos) return false;
+    path.resize(folder_end + 1);
+    ULARGE_INTEGER free_to_user;
+    if (!::GetDiskFreeSpaceExW(path.c_str(), &free_to_user, nullptr, nullptr)) return false;
+    return free_to_user.QuadPart == 0;
+  }
 
   HANDLE handle_;
+  bool device_;  // a character device, such as NUL
   std::shared_ptr<unsigned long> last_error_;
 };
 
@@ -196,6 +237,24 @@ std::string Win32FileSystem::PathOf(const std::string& name) const {
 int Win32FileSystem::Fail(unsigned long error, Win32Operation operation) {
   *last_error_ = error;
   return ErrorNumberOfWin32(error, operation);
+}
+
+FailureCause Win32FileSystem::LastErrorCause() {
+  switch (*last_error_) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FailureCause::kNameExists;
+    case ERROR_FILE_NOT_FOUND:
+      return FailureCause::kNameGone;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FailureCause::kSharingViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FailureCause::kNoRoom;
+    default:
+      return FailureCause::kOther;
+  }
 }
 
 std::string Win32FileSystem::LastErrorText() {
@@ -231,6 +290,8 @@ Lookup Win32FileSystem::Find(const std::string& name) {
     if (IsNotThere(error)) return {};
     return could_not_tell(error);
   };
+  // The null device is there in every folder, though no folder lists it.
+  if (EqualIgnoringCase(name, "NUL")) return {Lookup::Result::kFound, name, 0};
   if (name.find_first_of("/\\:*?") != std::string::npos) return by_itself();
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileExW(WideOf(directory_ + "\\*").c_str(),

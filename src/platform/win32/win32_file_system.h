@@ -42,6 +42,7 @@ class Win32FileSystem : public FileSystem {
   int ResolveLink(const std::string& name, std::string* target) override;
   int CheckChange(const std::string& name) override;
   std::string LastErrorText() override;
+  FailureCause LastErrorCause() override;
 
  private:
   // `name` relative to the directory; an absolute name stays as it is.
