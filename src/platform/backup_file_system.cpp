@@ -152,7 +152,12 @@ int BackupFileSystem::MakeFolder() {
   // is never taken.
   for (int suffix = 1;; ++suffix) {
     std::string folder = root_ + "/" + stamp;
-    if (suffix > 1) folder += "-" + std::to_string(suffix);
+    // Appended piece by piece: g++ 12 warns (-Wrestrict, a false alarm) of
+    // "-" + std::to_string(...) at -O2 and above.
+    if (suffix > 1) {
+      folder += '-';
+      folder += std::to_string(suffix);
+    }
     int error = base_.CreateDirectory(folder);
     if (error == kNoError) {
       folder_ = folder;

@@ -2,6 +2,9 @@
 // own stops, its error exit, a read-only data file and the colours.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "wine_run.h"
@@ -158,6 +161,38 @@ TEST(UnderWine, ErrorLinesWritePathsWithBackslashes) {
   auto windows = RunUnderWine(dir.path(), {"-Ono/such/repair.log", "-D"}, Output::kPipe);
   EXPECT_EQ(windows.exit_code, 0);
   EXPECT_EQ(windows.err.rfind("While creating no\\such\\repair.log: ", 0), 0u) << windows.err;
+}
+
+// `text` as UTF-16LE, as a version resource keeps its strings.
+std::string Utf16(const std::string& text) {
+  std::string wide;
+  for (char c : text) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+TEST(WindowsProgram, CarriesTheProjectsVersionAndItsManifest) {
+  std::ifstream in(KVMEDIC_WINDOWS_BINARY, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string program = bytes.str();
+  ASSERT_FALSE(program.empty()) << KVMEDIC_WINDOWS_BINARY;
+  // The version that --version shows is the one in the resource.
+  GameDir dir;
+  auto version = RunUnderWine(dir.path(), {"--version"}, Output::kPipe);
+  ASSERT_EQ(version.out.rfind("kvmedic ", 0), 0u) << version.out;
+  const std::string number = version.out.substr(8, version.out.find('\r') - 8);
+  for (const char* key : {"FileVersion", "ProductVersion"}) {
+    // The key, its end and padding to 4 bytes, then the value.
+    const std::size_t at = program.find(Utf16(key) + std::string(2, '\0'));
+    ASSERT_NE(at, std::string::npos) << key;
+    const std::size_t value = program.find(Utf16(number) + std::string(2, '\0'), at);
+    EXPECT_LT(value - at, 32u) << key;
+  }
+  EXPECT_NE(program.find("level=\"asInvoker\""), std::string::npos);
+  EXPECT_NE(program.find(">true</longPathAware>"), std::string::npos);
 }
 
 TEST(UnderWine, AClosedPipeIsAWriteError) {
