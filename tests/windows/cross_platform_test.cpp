@@ -3,6 +3,7 @@
 // the screen and the same bytes in every file they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -163,6 +164,47 @@ TEST(CrossPlatform, DamagedUniversesAreMendedAlikeOnLinuxAndOnWindows) {
       }
     }
   }
+}
+
+// The data files of the directory by name; none for one that is not there.
+std::map<std::string, std::optional<Bytes>> DataFilesOf(const GameDir& dir) {
+  std::map<std::string, std::optional<Bytes>> files;
+  for (const char* name : {"KVDATA.DAT", "VESSELS.DAT", "VASHTARI.DAT", "XENOS.DAT"}) {
+    files[name] = dir.Exists(name) ? std::optional<Bytes>(dir.ReadFile(name)) : std::nullopt;
+  }
+  return files;
+}
+
+// The backup folder that the Windows build's -K -A made is put back by
+// either build's -U to the same bytes, those before the run; and -R -U
+// sees alike on both that a restore would change files.
+TEST(CrossPlatform, BothRestoreTheSameBackupFolderToTheSameBytes) {
+  const Case c{21, 10, kGrown, kWhole, kWhole, kMissing, nullptr, {"-K", "-A"}};
+  GameDir windows_dir;
+  WriteUniverse(c, Today(), windows_dir);
+  const auto before = DataFilesOf(windows_dir);
+  ASSERT_EQ(RunUnderWine(windows_dir.path(), c.parameters, Output::kPipe).exit_code, 0);
+  ASSERT_NE(DataFilesOf(windows_dir), before);
+  GameDir linux_dir;
+  std::filesystem::copy(windows_dir.path(), linux_dir.path(),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+
+  const ProcessResult windows_report = RunUnderWine(windows_dir.path(), {"-R", "-U"}, Output::kPipe);
+  const ProcessResult linux_report = RunProcess(linux_dir.path(), ToolBinary(), {"-R", "-U"}, Output::kPipe);
+  EXPECT_EQ(windows_report.exit_code, 1);
+  EXPECT_EQ(linux_report.exit_code, 1);
+  std::string windows_lines = WithLfLineEnds(windows_report.out);
+  std::replace(windows_lines.begin(), windows_lines.end(), '\\', '/');
+  EXPECT_EQ(windows_lines, linux_report.out);
+
+  const ProcessResult windows_run = RunUnderWine(windows_dir.path(), {"-U"}, Output::kPipe);
+  const ProcessResult linux_run = RunProcess(linux_dir.path(), ToolBinary(), {"-U"}, Output::kPipe);
+  EXPECT_EQ(windows_run.exit_code, 0) << windows_run.err;
+  EXPECT_EQ(linux_run.exit_code, 0) << linux_run.err;
+  EXPECT_NE(windows_run.out.find("LOG-> Removed XENOS.DAT"), std::string::npos) << windows_run.out;
+  EXPECT_EQ(DataFilesOf(windows_dir), before);
+  EXPECT_EQ(DataFilesOf(linux_dir), before);
 }
 
 }  // namespace

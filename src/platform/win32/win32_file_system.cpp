@@ -428,7 +428,17 @@ int Win32FileSystem::ListFolder(const std::string& name, std::vector<std::string
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileExW(WideOf(PathOf(name) + "\\*").c_str(), FindExInfoBasic,
                                      &entry, FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    // Windows says "path not found" both for a folder that is not there and
+    // for a file in its place: the first is "not there", as on POSIX, the
+    // second no folder (a bad path).
+    if (IsNotThere(error)) {
+      const bool there = ::GetFileAttributesW(WideOf(PathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+      error = there ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    }
+    return Fail(error, Win32Operation::kOpen);
+  }
   std::vector<std::string> found;
   do {
     std::string entry_name = Utf8Of(entry.cFileName);
