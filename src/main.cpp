@@ -1,9 +1,11 @@
 // kvmedic: checks and mends the record files of the game in the current
 // directory. Wires the real platform of the system it is built for to the
 // shell and returns the exit code.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/run_lock.h"
 #include "platform/standard_descriptors.h"
 #include "platform/stream_console.h"
 #include "shell/kvmedic.h"
@@ -36,7 +38,8 @@ int main() {
   kv::Win32Clock clock;
   // A run by an administrator follows only links that no other user made.
   kv::Win32Privileges privileges(".");
-  kv::Platform platform{files, console, clock, &privileges};
+  std::unique_ptr<kv::RunLock> lock = kv::MakeRunLock(".");
+  kv::Platform platform{files, console, clock, &privileges, lock.get()};
   // The arguments as Windows programs read them, split again by the tool.
   std::vector<std::string> arguments = kv::CommandArguments();
   return kv::RunKvmedic(arguments, platform);
@@ -59,7 +62,8 @@ int main(int argc, char** argv) {
   kv::SystemClock clock;
   // A run as root gets no more than the game's own users (see Privileges).
   kv::PosixPrivileges privileges(".");
-  kv::Platform platform{files, console, clock, &privileges};
+  std::unique_ptr<kv::RunLock> lock = kv::MakeRunLock(".");
+  kv::Platform platform{files, console, clock, &privileges, lock.get()};
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return kv::RunKvmedic(arguments, platform);
 }

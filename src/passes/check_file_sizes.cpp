@@ -99,7 +99,7 @@ void CheckFileSize(const SizedFile& sized, PassContext& context) {
   const DataFileSpec& layout = *sized.layout;
   RecordFile file;
   if (int error = context.files.TryOpen(layout, &file)) {
-    EarlyStop stop{StopCause(error, "opening", layout.name)};
+    EarlyStop stop = OpenStop(error, layout.name);
     for (const char* line : sized.open_failed) context.screen.ShowLine(line);
     throw stop;
   }

@@ -21,6 +21,9 @@ enum ErrorNumber : int {
   kInvalidData = 13,  // a backup folder that fails its check
   kReadError = 100,
   kWriteError = 101,
+  // Another run of the tool works in the game's directory, or another
+  // program holds a data file locked or open for writing.
+  kLockViolation = 33,
 };
 
 // What the system gave as the cause of a failure, where the error exit's
@@ -48,9 +51,13 @@ struct RunTimeError {
   FailureCause cause = FailureCause::kOther;
 };
 
-// The tool's own stops with exit code 0, after their own screen lines
-// (start-up without KVDATA.DAT, the size check's open failure).
+// The tool's own stops, after their own screen lines: start-up without an
+// openable KVDATA.DAT, the size check's open failure, and the usage screen
+// after the start-up load. A stop that did not do the job ends with the
+// number of the open that failed, so that no script takes it for a finished
+// run; the usage screen ends with kNoError.
 struct EarlyStop {
+  int code = kNoError;
   // When the file is there but could not be opened (an I/O error, no free
   // handle, access denied), what failed, as RunTimeError's action, so that
   // the operator does not look for a missing file; empty for a missing file.
@@ -119,6 +126,11 @@ inline void ThrowIfFailed(int code, std::string_view operation, std::string_view
 inline std::string StopCause(int code, std::string_view operation, std::string_view name) {
   std::string action = FileError(code, operation, name).action;
   return code == kFileNotFound ? std::string() : action;
+}
+
+// The stop after an open of `name` that failed with `code`.
+inline EarlyStop OpenStop(int code, std::string_view name) {
+  return EarlyStop{code, StopCause(code, "opening", name)};
 }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include "platform/link_checked_file_system.h"
 #include "platform/noting_file_system.h"
 #include "platform/report_only_file_system.h"
+#include "safeguards/run_alone.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
 #include "shell/error_exit.h"
@@ -106,7 +107,18 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
       screen.Flush();
       return 0;
     }
-    std::string stop_cause;
+    std::vector<std::string> notices = check.notices;
+    if (platform.lock != nullptr) {
+      // Before the first read or write of a game file: a run that is not
+      // alone changes nothing at all.
+      RunAloneAnswer alone = MakeSureRunsAlone(*platform.lock, system_files, DataFileNames());
+      if (alone.code != kNoError) {
+        platform.console.WriteErrorLine(alone.line);
+        return alone.code;
+      }
+      if (!alone.line.empty()) notices.push_back(alone.line);
+    }
+    std::optional<EarlyStop> stopped;
     try {
       if (platform.privileges != nullptr) {
         // Before the first lookup of a game file (the erase below is one).
@@ -125,21 +137,21 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
       }
       EraseStatusFile(files);
       StartupLoad(context);
-      ProcessCommandLine(parameters, check.notices, screen,
-                         passes != nullptr ? *passes : game_passes);
+      ProcessCommandLine(parameters, notices, screen, passes != nullptr ? *passes : game_passes);
     } catch (const EarlyStop& stop) {
-      // The run's own stops end like a normal run, with exit code 0.
-      stop_cause = stop.cause;
+      stopped = stop;
     }
-    int exit_code = 0;
-    if (report_only) {
+    int exit_code = stopped ? stopped->code : kNoError;
+    // A run that stopped checked only part of the game: it ends as an
+    // error exit does, with no count that could read as a result.
+    if (report_only && exit_code == kNoError) {
       log.LogLine("Report only: no file was changed.");
       log.LogLine(context.mends.Summary());
       exit_code = ReportOnlyExitCode(context.mends);
     }
     log.Close();
     screen.Flush();
-    ShowWhatFailed(stop_cause, platform.console);
+    if (stopped) ShowWhatFailed(stopped->cause, platform.console);
     return exit_code;
   } catch (const RunTimeError& error) {
     // What was written stays written; the log gets the lines still waiting

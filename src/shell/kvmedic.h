@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/privileges.h"
+#include "platform/run_lock.h"
 
 namespace kv {
 
@@ -22,6 +23,10 @@ struct Platform {
   // What a run by the system's administrator keeps to; none: the run has
   // the runner's rights as they are.
   Privileges* privileges = nullptr;
+  // The lock that keeps other runs out of the game's directory while this
+  // one works; null where nothing else can reach the files (a test's own
+  // file system in memory).
+  RunLock* lock = nullptr;
 };
 
 // Runs the tool with the command-line `arguments` (without the program name)

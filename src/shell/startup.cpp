@@ -14,7 +14,7 @@ void StartupLoad(PassContext& context) {
 
   RecordFile main_file;
   if (int error = context.files.TryOpen(kMainFile, &main_file)) {
-    EarlyStop stop{StopCause(error, "opening", kMainFile.name)};
+    EarlyStop stop = OpenStop(error, kMainFile.name);
     screen.ShowLine("~1The file KVDATA.DAT is not located in the current subdir");
     screen.ShowLine("~1Change to the subdirectory where it is and rerun this util.");
     throw stop;

@@ -213,7 +213,7 @@ struct OpenFailureCase {
   std::vector<std::string> error_lines;
 };
 
-TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithZeroAndLogsNothing) {
+TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithItsNumberAndLogsNothing) {
   const OpenFailureCase cases[] = {
       {"ship file missing", true, {},
        {},
@@ -235,7 +235,7 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithZeroAndLogsNothing) {
     if (c.ship_file_missing) game.dir.Remove(kShipFile.name);
     ToolRun run(game.dir);
     run.files().SetFault(c.fault);
-    ASSERT_EQ(run.Run({"-Orun.log", "-B", "-P"}), 0);
+    ASSERT_EQ(run.Run({"-Orun.log", "-B", "-P"}), c.ship_file_missing ? kFileNotFound : c.fault.code);
     EXPECT_EQ(run.console().error_lines(), c.error_lines);
     // Nothing after the check ran: no player pass, no trim.
     EXPECT_EQ(run.ReportLines(), c.report);
@@ -259,7 +259,7 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithZeroAndLogsNothing) {
   SizedGame game(kShipSize, kMainSize);
   game.dir.Remove(kShipFile.name);
   ToolRun run(game.dir);
-  ASSERT_EQ(run.Run({"-B"}), 0);
+  ASSERT_EQ(run.Run({"-B"}), kFileNotFound);
   EXPECT_EQ(run.files().CountOf(OpType::kOpenForUpdate, kMainFile.name), 1);  // start-up's
 }
 

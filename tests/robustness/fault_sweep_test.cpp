@@ -518,11 +518,11 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
         }
         case ExpectedEnd::kOwnStop: {
           // A name that is "not there" is a missing file, which the stop's
-          // own lines tell of: no error line. A report-only run's code is
-          // still whether the jobs before the stop found a mend.
-          const int stop_code =
-              ReportsOnly(c) && faulted.screen.find("Mends found: none") == std::string::npos;
+          // own lines tell of: no error line. The stop ends with the failed
+          // open's number, and a report-only run claims no count of mends.
+          const int stop_code = kind.not_there ? static_cast<int>(kFileNotFound) : kind.code;
           if (faulted.exit_code != stop_code ||
+              faulted.screen.find("Mends found") != std::string::npos ||
               (kind.not_there ? !faulted.error_lines.empty()
                               : faulted.error_lines.size() != 1 || !names_file) ||
               faulted.screen.find(expected.screen_text) == std::string::npos) {

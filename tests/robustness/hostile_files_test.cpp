@@ -101,7 +101,7 @@ constexpr const char* kReadOnly = "Files that must be updated have been changed 
 constexpr const char* kNotFound = "A file required by KVMedic was not found in the KVGAME subdir";
 
 const HostileCase kHostileCases[] = {
-    {&kMainFile, Shape::kMissing, 0, kNoMainFile, After::kStillMissing},
+    {&kMainFile, Shape::kMissing, 2, kNoMainFile, After::kStillMissing},
     {&kMainFile, Shape::kEmpty, 100, kReadError, After::kAsItWas},
     {&kMainFile, Shape::kOneByte, 100, kReadError, After::kAsItWas},
     {&kMainFile, Shape::kOneRecordShort, 100,
@@ -110,10 +110,10 @@ const HostileCase kHostileCases[] = {
      "KVDATA.DAT has had additional disk space concatenated to it.", After::kTrimmed},
     {&kMainFile, Shape::kPartRecordLong, 0, "KVDATA.DAT file is the correct size.",
      After::kAsItWas},
-    {&kMainFile, Shape::kDirectory, 0, kNoMainFile, After::kAsItWas},
-    {&kMainFile, Shape::kDanglingLink, 0, kNoMainFile, After::kAsItWas},
+    {&kMainFile, Shape::kDirectory, 5, kNoMainFile, After::kAsItWas},
+    {&kMainFile, Shape::kDanglingLink, 2, kNoMainFile, After::kAsItWas},
 
-    {&kShipFile, Shape::kMissing, 0, kNoShipFile, After::kStillMissing},
+    {&kShipFile, Shape::kMissing, 2, kNoShipFile, After::kStillMissing},
     {&kShipFile, Shape::kEmpty, 100, kShipsCut, After::kAsItWas},
     {&kShipFile, Shape::kOneByte, 100, kShipsCut, After::kAsItWas},
     {&kShipFile, Shape::kOneRecordShort, 100, kShipsCut, After::kAsItWas},
@@ -121,8 +121,8 @@ const HostileCase kHostileCases[] = {
      "VESSELS.DAT has had additional disk space concatenated to it.", After::kTrimmed},
     {&kShipFile, Shape::kPartRecordLong, 0, "VESSELS.DAT file is the correct size.",
      After::kAsItWas},
-    {&kShipFile, Shape::kDirectory, 0, kNoShipFile, After::kAsItWas},
-    {&kShipFile, Shape::kDanglingLink, 0, kNoShipFile, After::kAsItWas},
+    {&kShipFile, Shape::kDirectory, 5, kNoShipFile, After::kAsItWas},
+    {&kShipFile, Shape::kDanglingLink, 2, kNoShipFile, After::kAsItWas},
 
     {&kVashtariFile, Shape::kMissing, 0, "Vashtari repairs complete", After::kCreated},
     {&kVashtariFile, Shape::kEmpty, 100, kReadError, After::kAsItWas},
@@ -186,7 +186,11 @@ TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
     EXPECT_NE((result.out + result.err).find(c.message), std::string::npos)
         << label << ": no \"" << c.message << "\"\n"
         << result.out << result.err;
-    if (c.exit_code != 0) {
+    // The tool's own stops end with the failed open's number, but without
+    // the error exit's lines.
+    const bool own_stop = std::string(c.message) == kNoMainFile ||
+                          std::string(c.message) == kNoShipFile;
+    if (c.exit_code != 0 && !own_stop) {
       EXPECT_EQ(result.err.substr(0, ErrorLine(c.exit_code).size()), ErrorLine(c.exit_code))
           << label;
     } else if (c.shape == Shape::kDirectory) {
@@ -279,7 +283,7 @@ TEST(HostileSurroundings, AMainFileTheUserMayNotWriteStopsAtStartUp) {
   }
   auto result = RunProcess(dir.path(), command[0], {command.begin() + 1, command.end()},
                            Output::kPipe);
-  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.exit_code, kAccessDenied) << result.out << result.err;
   EXPECT_NE(result.out.find(kNoMainFile), std::string::npos) << result.out << result.err;
   EXPECT_NE(result.out.find("Change to the subdirectory where it is and rerun this util."),
             std::string::npos);

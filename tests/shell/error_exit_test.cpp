@@ -13,6 +13,7 @@
 namespace kv {
 namespace {
 
+using testing::Fault;
 using testing::GameDir;
 using testing::OpType;
 using testing::ToolRun;
@@ -176,33 +177,62 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        0,
        {"While creating " + ShownPath("no/such/repair.log")},
        true},
-      // The tool's own stops end with 0 and keep their screen lines; a cause
-      // other than a missing file is said on the error stream.
+      // The tool's own stops keep their screen lines and end with the number
+      // of the open that failed, so that no script reads one as a finished
+      // run; a cause other than a missing file is said on the error stream.
       {"no free handle for KVDATA.DAT at start-up",
        [](GameDir&, ToolRun& run) {
          run.files().FailAlways(OpType::kOpenForUpdate, kMainFile.name, kNoFreeHandle,
                                 "Too many open files");
        },
        {"-A"},
-       0,
+       4,
        {"While opening KVDATA.DAT: Too many open files"}},
+      {"a bad path to KVDATA.DAT at start-up",
+       [](GameDir&, ToolRun& run) {
+         run.files().FailAlways(OpType::kOpenForUpdate, kMainFile.name, kBadPath,
+                                "Not a directory");
+       },
+       {"-P"},
+       3,
+       {"While opening KVDATA.DAT: Not a directory"}},
       {"an input/output error opening VESSELS.DAT for the size check",
        [](GameDir&, ToolRun& run) {
          run.files().FailAlways(OpType::kOpenForUpdate, kShipFile.name, kReadError,
                                 "Input/output error");
        },
        {"-B"},
-       0,
+       100,
        {"While opening VESSELS.DAT: Input/output error"}},
+      {"access denied to KVDATA.DAT for the size check",
+       [](GameDir&, ToolRun& run) {
+         // The start-up's open is the first; the ship file's the second.
+         run.files().SetFault(
+             Fault{OpType::kOpenForUpdate, 3, kAccessDenied, false, false, false,
+                   "Permission denied"});
+       },
+       {"-B"},
+       5,
+       {"While opening KVDATA.DAT: Permission denied"}},
       {"a missing VESSELS.DAT for the size check",
        [](GameDir& dir, ToolRun&) { dir.Remove(kShipFile.name); },
        {"-B"},
-       0,
+       2,
+       {}},
+      {"a missing VESSELS.DAT for the size check of a report-only run",
+       [](GameDir& dir, ToolRun&) { dir.Remove(kShipFile.name); },
+       {"-R", "-B"},
+       2,
        {}},
       {"a missing KVDATA.DAT at start-up",
        [](GameDir& dir, ToolRun&) { dir.Remove(kMainFile.name); },
        {"-A"},
-       0,
+       2,
+       {}},
+      {"a missing KVDATA.DAT before the usage screen",
+       [](GameDir& dir, ToolRun&) { dir.Remove(kMainFile.name); },
+       {},
+       2,
        {}},
   };
   for (const WhatFailedCase& c : cases) {
@@ -232,7 +262,7 @@ TEST(WhatFailed, AnOwnStopForAnUnopenableFileKeepsItsScreenLines) {
   dir.WriteBlankGame();
   ToolRun run(dir);
   run.files().FailAlways(OpType::kOpenForUpdate, kMainFile.name, kAccessDenied);
-  EXPECT_EQ(run.Run({"-A"}), 0);
+  EXPECT_EQ(run.Run({"-A"}), 5);
   std::vector<std::string> lines = run.console().Lines();
   ASSERT_GE(lines.size(), not_located.size());
   EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), not_located);

@@ -132,7 +132,7 @@ TEST(FileProtocolPosix, AFileWithoutWriteBitsIsReadOnlyForEveryRunner) {
   const Case cases[] = {
       {&kXenosFile, "-L", kAccessDenied, ""},
       {&kVashtariFile, "-F", kAccessDenied, ""},
-      {&kMainFile, "-A", 0, "The file KVDATA.DAT is not located in the current subdir"},
+      {&kMainFile, "-A", kAccessDenied, "The file KVDATA.DAT is not located in the current subdir"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout->name);

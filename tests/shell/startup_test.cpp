@@ -53,11 +53,11 @@ TEST(StartupLoad, KeepsNonZeroSettingsByteForByteAndWritesNothing) {
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 0);
 }
 
-TEST(StartupLoad, WithoutTheMainFileShowsTwoLinesAndEndsWithZeroEvenForUsage) {
+TEST(StartupLoad, WithoutTheMainFileShowsTwoLinesAndEndsWithTwoEvenForUsage) {
   for (const char* argument : {"/?", "-A"}) {
     GameDir dir;
     ToolRun run(dir);
-    EXPECT_EQ(run.Run({argument}), 0);
+    EXPECT_EQ(run.Run({argument}), kFileNotFound);
     EXPECT_EQ(StopLines(run), kNotLocated);
     EXPECT_TRUE(run.console().error_lines().empty());
   }
@@ -68,7 +68,7 @@ TEST(StartupLoad, AFileThatCannotBeOpenedForUpdateIsNotLocated) {
   dir.WriteBlankGame();
   ToolRun run(dir);
   run.files().FailAlways(OpType::kOpenForUpdate, "KVDATA.DAT", 5);
-  EXPECT_EQ(run.Run({"-A"}), 0);
+  EXPECT_EQ(run.Run({"-A"}), kAccessDenied);
   EXPECT_EQ(StopLines(run), kNotLocated);
 }
 

@@ -166,6 +166,7 @@ struct Scenario {
   std::function<void(GameDir&)> prepare;
   std::vector<std::string> arguments;
   std::vector<std::vector<Segment>> lines;
+  int exit_code = 0;
 };
 
 const std::vector<Segment> kTitle = {
@@ -193,7 +194,8 @@ const Scenario kScenarios[] = {
       AttentionLine(" The Korvane supplemental Ship file (VESSELS.DAT) could not"),
       AttentionLine(" be found.  Make sure you attempt to run this utility from the same "
                     "directory"),
-      AttentionLine(" that the Korvane data files are in.")}},
+      AttentionLine(" that the Korvane data files are in.")},
+     kFileNotFound},
     {"help outside the game",
      [](GameDir&) {},
      {"-H"},
@@ -253,7 +255,7 @@ TEST(Pipe, ShowsTheSameLinesWithoutOneEscapeByte) {
     GameDir dir;
     scenario.prepare(dir);
     auto result = RunProcess(dir.path(), ToolBinary(), scenario.arguments, Output::kPipe);
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.exit_code, scenario.exit_code) << result.err;
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
     for (const auto& segments : scenario.lines) {

@@ -5,7 +5,9 @@
 namespace kv::testing {
 
 int ToolRun::Run(const std::vector<std::string>& arguments, PassEntries* passes) {
-  Platform platform{files_, console_, clock_};
+  std::unique_ptr<RunLock> system_lock = lock_ == nullptr ? MakeRunLock(directory_) : nullptr;
+  Platform platform{files_, console_, clock_, nullptr,
+                    lock_ != nullptr ? lock_ : system_lock.get()};
   return RunKvmedic(arguments, platform, passes);
 }
 
