@@ -193,8 +193,8 @@ TEST_F(PairedRuns, PairsStartedTogetherEndWithOneRunsResult) {
       EXPECT_TRUE(codes[0] == 0 || codes[1] == 0);
       for (const auto& [name, bytes] : SnapshotOf(dir)) {
         if (testing::InBackupFolder(name)) {
-          if (fs::is_directory(dir.PathOf(name))) continue;
           const std::string original = testing::LastPart(name);
+          if (!IsDataFileName(original)) continue;  // the folders, their lists
           ASSERT_TRUE(c.files.count(original)) << name;
           EXPECT_EQ(bytes, c.files.at(original)) << name << " is not the file before the runs";
           continue;

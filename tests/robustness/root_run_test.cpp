@@ -179,13 +179,13 @@ struct Reproduction {
 
 const Reproduction kReproductions[] = {
     {"KVDATA.DAT linked to a root-only file, -K -A", "KVDATA.DAT", false, 214452, {"-K", "-A"},
-     0, "The file KVDATA.DAT is not located in the current subdir"},
+     5, "The file KVDATA.DAT is not located in the current subdir"},
     {"KVDATA.DAT linked to a 236-byte root-only file, a bare run", "KVDATA.DAT", false, 236, {},
-     0, "The file KVDATA.DAT is not located in the current subdir"},
+     5, "The file KVDATA.DAT is not located in the current subdir"},
     {"kvmedic-backup linked to a folder of root's, -K -A", "kvmedic-backup", true, 0,
      {"-K", "-A"}, 5, "While creating kvmedic-backup/"},
     {"KVDATA.DAT linked to a root-only file, -R -A", "KVDATA.DAT", false, 214452, {"-R", "-A"},
-     0, "The file KVDATA.DAT is not located in the current subdir"},
+     5, "The file KVDATA.DAT is not located in the current subdir"},
     {"the log linked to a root-only file, -Orun.log -D", "run.log", false, 236,
      {"-Orun.log", "-D"}, 0, "Invalid filename for log: run.log"},
     // Restored as root, the root-only copy would become the game user's.
