@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "docs/doc_text.h"
+#include "database/game_files.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
+#include "support/tool_run.h"
 
 namespace kv {
 namespace {
@@ -22,7 +25,9 @@ using testing::Output;
 using testing::ReadText;
 using testing::RunProcess;
 using testing::SplitLines;
+using testing::OpType;
 using testing::ToolBinary;
+using testing::ToolRun;
 
 const std::string kManual = std::string(KVMEDIC_SOURCE_DIR) + "/docs/KVMEDIC.DOC";
 
@@ -32,10 +37,24 @@ std::string Collapsed(const std::string& text) {
   return std::regex_replace(text, std::regex(R"(\s+)"), " ");
 }
 
+// Whether the file at `path` (of the sources) says `phrase`, wrapped in any way.
+bool Says(const std::string& path, const std::string& phrase) {
+  return Collapsed(ReadText(std::string(KVMEDIC_SOURCE_DIR) + "/" + path))
+             .find(Collapsed(phrase)) != std::string::npos;
+}
+
 // Whether the manual says `phrase`, wrapped in any way.
-bool ManualSays(const std::string& phrase) {
-  static const std::string manual = Collapsed(ReadText(kManual));
-  return manual.find(Collapsed(phrase)) != std::string::npos;
+bool ManualSays(const std::string& phrase) { return Says("docs/KVMEDIC.DOC", phrase); }
+
+// Every file under `dir`, with its bytes.
+std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), dir.path()).string();
+    files[name] = dir.ReadFile(name);
+  }
+  return files;
 }
 
 // The manual's indented example lines that start with `start` (after their
@@ -133,6 +152,174 @@ TEST(ManualClaims, EveryHintOfTheErrorExitIsInTheManual) {
     EXPECT_TRUE(ManualSays(line)) << "the manual does not quote \"" << line << "\"";
   }
   EXPECT_GE(hints, 10);
+}
+
+TEST(ManualClaims, WithoutTheMainFileTheRunDeletesTheStatusFileAndNothingElse) {
+  ASSERT_TRUE(ManualSays("having done nothing else but delete the vslstat.dat that was there"));
+  ASSERT_TRUE(ManualSays("with exit code 2 when KVDATA.DAT is not there"));
+  ASSERT_TRUE(ManualSays("vslstat.dat (in any letter case; a missing file is no error)"));
+  GameDir dir;
+  dir.WriteFile("VslStat.Dat", Bytes{1});
+  dir.WriteFile("notes.txt", Bytes{2});
+  auto result = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.out.find("The file KVDATA.DAT is not located in the current subdir"),
+            std::string::npos);
+  EXPECT_EQ(Snapshot(dir), (std::map<std::string, Bytes>{{"notes.txt", Bytes{2}}}));
+}
+
+TEST(ManualClaims, TheDayCountIsReadFromTheParametersThirdCharacterOn) {
+  ASSERT_TRUE(ManualSays("The count is read from the parameter's third character on, wherever "
+                         "the -C stands in it"));
+  ASSERT_TRUE(ManualSays("\"x-C5\" or \"-D-C5\" read \"C5\" or \"-C5\", which are no count, so "
+                         "they stamp 1 day too"));
+  const std::pair<const char*, int> cases[] = {{"-C5", 5}, {"x-C5", 1}, {"-D-C5", 1}};
+  for (const auto& [parameter, days] : cases) {
+    GameDir dir;
+    dir.WriteBlankGame();
+    auto result = RunProcess(dir.path(), ToolBinary(), {parameter}, Output::kPipe);
+    EXPECT_EQ(result.exit_code, 0) << parameter;
+    EXPECT_NE(result.out.find("LOG-> Date will be set to " + std::to_string(days) +
+                              " day(s) ago for all records.\n"),
+              std::string::npos)
+        << parameter << ": " << result.out;
+  }
+}
+
+TEST(ManualClaims, WithTwoLogsTheFirstGetsOnlyItsHeader) {
+  ASSERT_TRUE(ManualSays("the first gets only its three header lines, and every report line goes "
+                         "to the last"));
+  GameDir dir;
+  dir.WriteBlankGame();
+  auto result = RunProcess(dir.path(), ToolBinary(), {"-Ofirst.log", "-D", "-Osecond.log"},
+                           Output::kPipe);
+  EXPECT_EQ(result.exit_code, 0);
+  const std::vector<std::string> first = SplitLines(ReadText(dir.PathOf("first.log")));
+  const std::vector<std::string> second = SplitLines(ReadText(dir.PathOf("second.log")));
+  EXPECT_EQ(first.size(), 3u);
+  ASSERT_GT(second.size(), 3u);
+  EXPECT_EQ(second[3].rfind("LOG-> ", 0), 0u);
+}
+
+TEST(ManualClaims, RunsThatKeepTheStatusFile) {
+  ASSERT_TRUE(ManualSays("Every run, except one with -H, -R or -U, --help or --version, or a "
+                         "command line that section 3 refuses, starts by deleting"));
+  const std::vector<std::vector<std::string>> keeping = {
+      {"-H"}, {"-R", "-A"}, {"-U"}, {"--help"}, {"--version"}, {"--check"}};
+  for (const auto& arguments : keeping) {
+    GameDir dir;
+    dir.WriteBlankGame();
+    dir.WriteFile("vslstat.dat", Bytes{1});
+    RunProcess(dir.path(), ToolBinary(), arguments, Output::kPipe);
+    EXPECT_TRUE(dir.Exists("vslstat.dat")) << ::testing::PrintToString(arguments);
+  }
+  GameDir dir;
+  dir.WriteBlankGame();
+  dir.WriteFile("vslstat.dat", Bytes{1});
+  RunProcess(dir.path(), ToolBinary(), {"-K", "-D"}, Output::kPipe);
+  EXPECT_FALSE(dir.Exists("vslstat.dat"));
+}
+
+TEST(ManualClaims, RecordZeroIsWrittenOnlyWhenASettingHeldZero) {
+  ASSERT_TRUE(ManualSays("and record 0 is written back when one of them held 0"));
+  GameDir dir;
+  dir.WriteBlankGame();
+  const Bytes blank = dir.ReadFile("KVDATA.DAT");
+  auto first = RunProcess(dir.path(), ToolBinary(), {"?"}, Output::kPipe);
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_NE(dir.ReadFile("KVDATA.DAT"), blank);  // the settings got their defaults
+  // Settled: the next run's start-up leaves the file alone, its time too.
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(dir.PathOf("KVDATA.DAT"), old_time);
+  auto second = RunProcess(dir.path(), ToolBinary(), {"?"}, Output::kPipe);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_EQ(fs::last_write_time(dir.PathOf("KVDATA.DAT")), old_time);
+}
+
+TEST(ManualClaims, NoFreeHandleEndsWithError4BeforeTheStartUpsStop) {
+  ASSERT_TRUE(ManualSays("the run ends with error 4 (\"While looking up vslstat.dat: Too many "
+                         "open files\")"));
+  GameDir dir;
+  dir.WriteBlankGame();
+  ToolRun run(dir);
+  // The first lookup, as the system answers it without a free handle (the
+  // folder cannot be opened to look for the name in another letter case).
+  run.files().FailAlways(OpType::kFind, "vslstat.dat", 4, "Too many open files");
+  EXPECT_EQ(run.Run({"-A"}), 4);
+  ASSERT_FALSE(run.console().error_lines().empty());
+  EXPECT_EQ(run.console().error_lines().back(), "While looking up vslstat.dat: Too many open files");
+  EXPECT_EQ(run.console().Text().find("not located"), std::string::npos);
+}
+
+TEST(ManualClaims, ALinkedDataFileIsMendedWhereItPoints) {
+  ASSERT_TRUE(ManualSays("other than the log file you name and the file that a data file's "
+                         "symbolic link points to"));
+  GameDir dir;
+  dir.WriteBlankGame();
+  ASSERT_TRUE(fs::create_directory(dir.PathOf("game")));
+  ASSERT_TRUE(fs::create_directory(dir.PathOf("elsewhere")));
+  for (const char* name : {"KVDATA.DAT", "VESSELS.DAT", "VASHTARI.DAT", "XENOS.DAT"}) {
+    fs::rename(dir.PathOf(name), dir.PathOf(std::string("game/") + name));
+  }
+  fs::rename(dir.PathOf("game/KVDATA.DAT"), dir.PathOf("elsewhere/KVDATA.DAT"));
+  fs::resize_file(dir.PathOf("elsewhere/KVDATA.DAT"), 1703 * 126);
+  fs::create_symlink("../elsewhere/KVDATA.DAT", dir.PathOf("game/KVDATA.DAT"));
+  auto result = RunProcess(dir.PathOf("game"), ToolBinary(), {"-B"}, Output::kPipe);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  // The file outside the game's directory is the one trimmed; the link stays.
+  EXPECT_TRUE(fs::is_symlink(dir.PathOf("game/KVDATA.DAT")));
+  EXPECT_EQ(fs::file_size(dir.PathOf("elsewhere/KVDATA.DAT")), 1702u * 126);
+}
+
+TEST(FormatPage, SaysWhatTheLastOnWindowDoesAtTheWrap) {
+  ASSERT_TRUE(Says("docs/FORMAT.md", "a `Last_On` of 32667, 101 days back on the 16-bit count, is "
+                                     "above −32768 and becomes yesterday, 32767, not today − 100 "
+                                     "(32668)"));
+  const std::pair<std::int16_t, std::int16_t> cases[] = {
+      {32667, 32767},   // 101 days back on the 16-bit count, above today: ahead
+      {32668, 32668},   // 100 days back: in the window
+      {-32768, -32768},  // today stays today
+  };
+  for (const auto& [last_on, after] : cases) {
+    GameDir dir;
+    dir.WriteBlankGame();
+    Bytes player = dir.ReadRecord(kMainFile, 2);
+    player[84] = static_cast<std::uint8_t>(last_on & 0xFF);
+    player[85] = static_cast<std::uint8_t>((last_on >> 8) & 0xFF);
+    dir.WriteRecord(kMainFile, 2, player);
+    ToolRun run(dir);
+    run.clock().Set({2077, 9, 18, 9, 15, 2});  // day -32768
+    ASSERT_EQ(run.Run({"-P"}), 0);
+    player = dir.ReadRecord(kMainFile, 2);
+    EXPECT_EQ(static_cast<std::int16_t>(player[84] | (player[85] << 8)), after) << last_on;
+  }
+}
+
+TEST(ZipReadme, TellsWhatABareRunDoesAndGivesWindowsItsOwnWords) {
+  const std::string readme = "packaging/README.TXT";
+  ASSERT_TRUE(Says(readme, "A bare \"kvmedic\", \"kvmedic /?\" and a double-click on kvmedic.exe "
+                           "in the game's folder show the usage screen only after the start-up: "
+                           "they delete the game's ship status file vslstat.dat and rewrite "
+                           "record 0 of KVDATA.DAT"));
+  ASSERT_TRUE(Says("README.md", "erases the ship status file vslstat.dat and rewrites"));
+  for (const char* words : {"%ERRORLEVEL%", "9009", "KVNIGHT.CMD", "attrib +r KVDATA.DAT",
+                            "attrib -r KVDATA.DAT", "copy kvmedic-backup\\"}) {
+    EXPECT_TRUE(Says(readme, words)) << words;
+  }
+  // The bare run and /? change both; -H neither.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, {"/?"}, {"-H"}}) {
+    GameDir dir;
+    dir.WriteBlankGame();  // its settings hold 0
+    dir.WriteFile("vslstat.dat", Bytes{1});
+    const Bytes before = dir.ReadFile("KVDATA.DAT");
+    auto result = RunProcess(dir.path(), ToolBinary(), arguments, Output::kPipe);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(result.out.find("Usage:  KVMEDIC"), std::string::npos);
+    const bool changes = arguments.empty() || arguments[0] != "-H";
+    EXPECT_EQ(dir.Exists("vslstat.dat"), !changes) << ::testing::PrintToString(arguments);
+    EXPECT_EQ(dir.ReadFile("KVDATA.DAT") != before, changes) << ::testing::PrintToString(arguments);
+  }
 }
 
 }  // namespace
