@@ -132,7 +132,8 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
       // A restore runs without the start-up load: it must work whatever
       // state the game's files are in.
       if (options.restore) {
-        return RunRestore(parameters, options, context, passes != nullptr ? *passes : game_passes,
+        return RunRestore(parameters, notices, options, context,
+                          passes != nullptr ? *passes : game_passes,
                           tool_files, backup ? &*backup : nullptr);
       }
       EraseStatusFile(files);

@@ -10,7 +10,8 @@
 
 namespace kv {
 
-int RunRestore(const std::vector<std::string>& parameters, const RunOptions& options,
+int RunRestore(const std::vector<std::string>& parameters,
+               const std::vector<std::string>& notices, const RunOptions& options,
                PassContext& context, PassEntries& passes, FileSystem& files,
                BackupFileSystem* backup) {
   // No start-up load has set the colours: start from white on black.
@@ -18,6 +19,7 @@ int RunRestore(const std::vector<std::string>& parameters, const RunOptions& opt
   context.screen.ClearScreen();
   context.screen.ShowLine(kTitle);
   context.screen.ShowNewLine();
+  for (const std::string& notice : notices) context.screen.ShowPlain(notice + "\r\n");
   auto is_restore = [](const std::string& p) {
     return p.size() >= 2 && p[0] == '-' && (p[1] == 'U' || p[1] == 'u');
   };

@@ -22,9 +22,11 @@ inline constexpr const char* kRestoreAloneLine =
     "Nothing was changed.";
 
 // Runs the restore on `files` (the top of the run's file stack; `backup` is
-// the layer of -K's backups beneath it, null under -R) and returns the exit
+// the layer of -K's backups beneath it, null under -R), after the title and
+// the `notices` of the command line and the lock, and returns the exit
 // code. A failure of a file operation throws RunTimeError.
-int RunRestore(const std::vector<std::string>& parameters, const RunOptions& options,
+int RunRestore(const std::vector<std::string>& parameters,
+               const std::vector<std::string>& notices, const RunOptions& options,
                PassContext& context, PassEntries& passes, FileSystem& files,
                BackupFileSystem* backup);
 

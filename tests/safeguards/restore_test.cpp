@@ -19,6 +19,7 @@
 #include "safeguards/restore.h"
 #include "safeguards/sha256.h"
 #include "shell/parameter_check.h"
+#include "support/fake_run_lock.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"
 
@@ -360,6 +361,33 @@ TEST(Restore, PutsBackAMissingOrShortMainFileWithoutTheStartUpLoad) {
       EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), Filled(10, 1));
     }
     EXPECT_EQ(dir.ReadFile("VESSELS.DAT"), kNow.at("VESSELS.DAT"));
+  }
+}
+
+// -U takes the game directory's lock as every run does: while another run
+// holds it, nothing changes; where the file system cannot lock, the restore
+// goes on after one line that says so.
+TEST(Restore, TakesTheGameDirectorysLock) {
+  for (bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "cannot tell");
+    GameDir dir;
+    WriteFiles(dir, kNow);
+    WriteBackupFolder(dir, "20240307-091500", kKept);
+    const FileMap before = TreeOf(dir);
+    testing::FakeRunLock lock;
+    lock.directory = {held ? LockAnswer::State::kHeld : LockAnswer::State::kCannotTell,
+                      held ? "" : "No locks available"};
+    ToolRun run(dir);
+    run.set_lock(lock);
+    if (held) {
+      EXPECT_EQ(run.Run({"-U"}), kLockViolation);
+      EXPECT_TRUE(TreeOf(dir) == before);
+      EXPECT_EQ(run.console().error_lines().size(), 1u);
+    } else {
+      EXPECT_EQ(run.Run({"-U"}), 0);
+      EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), kKept.at("KVDATA.DAT"));
+      EXPECT_TRUE(AnyLineHolds(run.console().Lines(), "could not make sure that it runs alone"));
+    }
   }
 }
 
