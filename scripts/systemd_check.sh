@@ -7,7 +7,8 @@
 # user with a damaged sample universe, and the timer enabled for it: the
 # service must mend the universe with owners and modes kept and backups made,
 # report in the journal, find it sound on a second start, and fail with the
-# tool's code for a run that does not finish. Where the machine cannot
+# tool's code for a run that does not finish and for a directory without the
+# game. Where the machine cannot
 # boot such a container, it says so and skips that part. Needs root; makes
 # the release files when they are missing. Run by the test command when it
 # runs as root.
@@ -141,6 +142,7 @@ modes() { # the owner, group and mode of each file given
 }
 data_files=("$game/KVDATA.DAT" "$game/VESSELS.DAT" "$game/VASHTARI.DAT" "$game/XENOS.DAT")
 before=$(modes "${data_files[@]}")
+cp -r "$root$game" "$work/before"
 
 check "the timer is enabled and started for the game" \
   in_container systemctl enable --now "kvmedic@$instance.timer" 2>/dev/null
@@ -160,10 +162,15 @@ check "the files are mended: -R finds nothing" \
   in_container sh -c "cd $game && kvmedic -R -B -D -E -T -N -S -P -L -F >/dev/null"
 check "the files keep their owner, group and mode" \
   test "$(modes "${data_files[@]}")" = "$before"
-check "a backup folder holds a copy of each, the board user's" \
-  bash -c "[ \"\$(cd '$root$game' && ls kvmedic-backup/*/ | sort | tr '\n' ' ')\" = \
-           'KVDATA.DAT VASHTARI.DAT VESSELS.DAT XENOS.DAT ' ] &&
-           [ -z \"\$(find '$root$game' ! -user \"\$(stat -c %u '$root$game')\")\" ]"
+backed_up() { # one backup folder, with a copy of each data file; all the board user's
+  local folders=("$root$game"/kvmedic-backup/*/) file
+  [ ${#folders[@]} -eq 1 ] || return 1
+  for file in "${data_files[@]}"; do
+    cmp -s "${folders[0]}$(basename "$file")" "$work/before/$(basename "$file")" || return 1
+  done
+  [ -z "$(find "$root$game" ! -user "$(stat -c %u "$root$game")")" ]
+}
+check "a backup folder holds a copy of each file as it was, the board user's" backed_up
 check "a second start succeeds" in_container systemctl start "kvmedic@$instance.service"
 check "and reports a sound universe" \
   grep -q "^kvmedic-nightly: $game: sound, nothing to mend" <(journal | tail -n 1)
@@ -183,21 +190,21 @@ rm "$root/etc/kvmedic/$instance.conf"
 check "and /etc/default/kvmedic's hold without them" last_report "-B -D"
 cp -p "$work/default" "$root/etc/default/kvmedic"
 
-# Another run working in the directory all the while (a tool that always
-# ends with 33 stands in for it) is no failure.
-printf '#!/bin/sh\necho "Another run of KVMEDIC is working in this directory."\nexit 33\n' \
-  >"$root/usr/local/bin/kvmedic-locked"
-chmod 0755 "$root/usr/local/bin/kvmedic-locked"
-printf 'KVMEDIC=/usr/local/bin/kvmedic-locked\nKVMEDIC_RETRIES=1\nKVMEDIC_RETRY_WAIT=1\n' \
-  >"$root/etc/kvmedic/$instance.conf"
+# Another run working in the directory all the while is no failure: the
+# game's lock (flock of the directory) held here, through the retry.
+printf 'KVMEDIC_RETRIES=1\nKVMEDIC_RETRY_WAIT=1\n' >"$root/etc/kvmedic/$instance.conf"
+exec {held}<"$root$game"
+flock -n "$held"
 locked_is_no_failure() {
   in_container systemctl start "kvmedic@$instance.service" &&
     [ "$(in_container systemctl show -P ExecMainStatus "kvmedic@$instance.service")" = 33 ] &&
     [ "$(in_container systemctl show -P Result "kvmedic@$instance.service")" = success ] &&
-    grep -q "try later (33)" <(journal | tail -n 3)
+    grep -q "trying again in 1 seconds" <(journal | tail -n 8) &&
+    grep -q "try later (33)" <(journal | tail -n 8)
 }
 check "a run that finds the game held (33) tries again and does not fail the unit" \
   locked_is_no_failure
+exec {held}<&-
 rm "$root/etc/kvmedic/$instance.conf"
 
 # A run that does not finish fails the unit, with the tool's code: a game
@@ -219,6 +226,11 @@ failing_unit() { # instance directory: the unit fails with the tool's own code
 }
 check "a run that did not finish fails the unit with the tool's code, listed by --failed" \
   failing_unit "$short" /srv/bbs/short
+# And a directory without the game: the tool's stop, with its own code.
+mkdir -p "$root/srv/bbs/empty"
+in_container chown board:board /srv/bbs/empty
+check "a unit for a directory without the game fails with the stop's code" \
+  failing_unit srv-bbs-empty /srv/bbs/empty
 
 check "disable --now turns the timer off" \
   bash -c "nsenter -t $init -a systemctl disable --now kvmedic@$instance.timer 2>/dev/null &&

@@ -5,6 +5,8 @@
 // installed ones.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,6 +319,7 @@ TEST_F(NightlyJob, EndsWithTheCodeOfWhatKeptItFromFinishing) {
   Bytes vashtari = short_trader.ReadFile("VASHTARI.DAT");
   vashtari.resize(vashtari.size() / 2);
   short_trader.WriteFile("VASHTARI.DAT", vashtari);
+  GameDir no_game;
   struct Case {
     const char* what;
     const GameDir& game;
@@ -330,6 +333,8 @@ TEST_F(NightlyJob, EndsWithTheCodeOfWhatKeptItFromFinishing) {
       {"a tool that cannot be run", game_, {"KVMEDIC=" + not_executable}, 126,
        "cannot be run (126): not executable"},
       {"a short trader file", short_trader, {}, 100, "While reading VASHTARI.DAT"},
+      {"a directory without the game: the start-up's stop", no_game, {}, 2,
+       "the check did not finish: kvmedic ended with 2"},
   };
   for (const Case& c : kCases) {
     auto before = DataFiles(c.game);
@@ -367,6 +372,27 @@ TEST_F(NightlyJob, TriesAgainWhileAnotherRunHoldsTheGameAndThenEndsWith33) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(DataFiles(game_), before);
+}
+
+TEST_F(NightlyJob, LeavesAGameThatAnotherRunHoldsAsItIs) {
+  MakeUniverse(game_, 5);
+  auto before = DataFiles(game_);
+  auto names = Names(game_.path());
+  // The game's lock, as a run of the tool takes it: flock of the directory.
+  int held = ::open(game_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  ProcessResult run = RunCrontab(game_, {"KVMEDIC_RETRIES=1", "KVMEDIC_RETRY_WAIT=0"});
+  ::close(held);
+  EXPECT_EQ(run.exit_code, 33) << run.out << run.err;
+  EXPECT_NE(run.out.find("trying again in 0 seconds"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("nothing was changed, try later (33)"), std::string::npos) << run.err;
+  EXPECT_EQ(DataFiles(game_), before);
+  EXPECT_EQ(Names(game_.path()), names);
+
+  // Once the other run is done, the next night mends it.
+  EXPECT_EQ(RunCrontab(game_).exit_code, 0);
+  EXPECT_NE(DataFiles(game_), before);
 }
 
 TEST_F(NightlyJob, AsRootWorksAsTheOwnerOfTheGamesDirectory) {

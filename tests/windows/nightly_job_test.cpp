@@ -119,6 +119,7 @@ TEST_F(NightlyJobUnderWine, RepairsADamagedUniverseAsTheJobsDoAndThenFindsItSoun
 
 TEST_F(NightlyJobUnderWine, EndsWithTheCodeOfWhatKeptItFromFinishing) {
   MakeUniverse(5);
+  fs::create_directory(top_.PathOf("Empty folder"));
   struct Case {
     const char* what;
     const DataFileSpec* file;  // a data file cut short by a record, or nullptr
@@ -129,6 +130,8 @@ TEST_F(NightlyJobUnderWine, EndsWithTheCodeOfWhatKeptItFromFinishing) {
   const Case kCases[] = {
       {"a folder that is not there", nullptr, top_.PathOf("No such folder"), 3,
        "the game's folder cannot be entered (3)"},
+      {"a folder without the game: the start-up's stop", nullptr, top_.PathOf("Empty folder"), 2,
+       "the check did not finish: kvmedic ended with 2"},
       {"a short trader file", &kXenosFile, game_folder_, 100,
        "the check did not finish: kvmedic ended with 100"},
       {"a truncated ship file", &kShipFile, game_folder_, 100,
