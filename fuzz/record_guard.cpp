@@ -23,14 +23,26 @@ class GuardedFile : public File {
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     std::uint64_t length = 0;
     base_->Length(&length);
-    if (!IsWholeRecords(offset, out.size()) && !(offset == 0 && out.size() == length)) {
+    // A read of whole records, or one that ends where the file does (the
+    // whole file, or the last block of what lies past the records, carried
+    // over into the file put in place).
+    const bool to_the_end = offset + out.size() == length &&
+                            (record_size_ == 0 || offset % record_size_ == 0);
+    if (!IsWholeRecords(offset, out.size()) && !(offset == 0 && out.size() == length) &&
+        !to_the_end) {
       Broken("a read of " + std::to_string(out.size()) + " bytes at " + std::to_string(offset) +
              " of " + name_ + " is not of whole records");
     }
     return base_->ReadAt(offset, out);
   }
   int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    if (!IsWholeRecords(offset, data.size())) {
+    std::uint64_t end = 0;
+    base_->Length(&end);
+    // A write of whole records, or (into a new file, sized first) the last
+    // block of what lay past the records of the file it replaces.
+    const bool to_the_end = created_ && offset + data.size() == end &&
+                            (record_size_ == 0 || offset % record_size_ == 0);
+    if (!IsWholeRecords(offset, data.size()) && !to_the_end) {
       Broken("a write of " + std::to_string(data.size()) + " bytes at " +
              std::to_string(offset) + " of " + name_ + " is not of whole records");
     }
@@ -43,7 +55,9 @@ class GuardedFile : public File {
   }
   int Length(std::uint64_t* length) override { return base_->Length(length); }
   int Truncate(std::uint64_t length) override {
-    if (record_size_ != 0 && length % record_size_ != 0) {
+    // A new file is given the length of the file it replaces before what
+    // lay past the records is carried over, part record and all.
+    if (record_size_ != 0 && length % record_size_ != 0 && !created_) {
       Broken("a cut of " + name_ + " to " + std::to_string(length) + " bytes is not of whole records");
     }
     return base_->Truncate(length);

@@ -1,7 +1,8 @@
 // A file system that stops the fuzzer at the first access to a data file that
 // is not of whole records, and at the first write that grows a data file the
-// tool did not create. The whole file may be read at once (the report-only and
-// backup runs copy files whole).
+// tool did not create. The whole file may be read at once (a backup copies a
+// file whole), and a read from a record's start may end at the file's end
+// (what lies past the records is carried over in blocks).
 #ifndef KVMEDIC_FUZZ_RECORD_GUARD_H_
 #define KVMEDIC_FUZZ_RECORD_GUARD_H_
 

@@ -35,6 +35,13 @@ Lookup GameFiles::FindOrThrow(const std::string& name) {
   return found;
 }
 
+std::unique_ptr<FileImage>& GameFiles::ImageOf(const DataFileSpec& layout) {
+  for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+    if (kDataFiles[i] == &layout) return images_[i];
+  }
+  throw RunTimeError{kAccessDenied, std::string("opening ") + layout.name};
+}
+
 RecordFile GameFiles::Open(const DataFileSpec& layout) {
   RecordFile file;
   ThrowIfFailed(TryOpen(layout, &file), "opening", layout.name);
@@ -42,63 +49,35 @@ RecordFile GameFiles::Open(const DataFileSpec& layout) {
 }
 
 int GameFiles::TryOpen(const DataFileSpec& layout, RecordFile* file) {
-  Lookup found = Find(layout);
-  if (found.result == Lookup::Result::kCouldNotTell) return found.error;
-  if (!found.found()) return kFileNotFound;
-  std::unique_ptr<File> handle;
-  int error = file_system_.OpenForUpdate(found.name, &handle);
-  if (error != kNoError) return error;
-  *file = RecordFile(std::move(handle), found.name, layout.record_size);
+  std::unique_ptr<FileImage>& image = ImageOf(layout);
+  if (!image) {
+    Lookup found = Find(layout);
+    if (found.result == Lookup::Result::kCouldNotTell) return found.error;
+    if (!found.found()) return kFileNotFound;
+    std::unique_ptr<File> handle;
+    int error = file_system_.OpenForUpdate(found.name, &handle);
+    if (error != kNoError) return error;
+    image = std::make_unique<FileImage>(std::move(handle), found.name, layout);
+  }
+  *file = RecordFile(*image);
   return kNoError;
 }
 
-bool GameFiles::Exists(const DataFileSpec& layout) { return FindOrThrow(layout.name).found(); }
-
-RecordFile GameFiles::MakeTemporary(const std::string& name, std::size_t record_size) {
-  // Only the name itself: a stale temporary file in another letter case is
-  // another name, and the new file does not take its place.
-  int removed = file_system_.Remove(name);
-  if (removed != kNoError && removed != kFileNotFound) throw FileError(removed, "removing", name);
-  std::unique_ptr<File> handle;
-  ThrowIfFailed(file_system_.CreateNew(name, &handle), "creating", name);
-  return RecordFile(std::move(handle), name, record_size);
+bool GameFiles::Exists(const DataFileSpec& layout) {
+  return ImageOf(layout) != nullptr || FindOrThrow(layout.name).found();
 }
 
-void GameFiles::Replace(const std::string& from, const std::string& to) {
-  Renamed(file_system_.Rename(from, to), from, to);
+void GameFiles::MakeBlank(const DataFileSpec& layout) {
+  std::unique_ptr<FileImage>& image = ImageOf(layout);
+  if (!image) image = std::make_unique<FileImage>(layout.name, layout);
 }
 
-void GameFiles::PlaceNew(const std::string& from, const std::string& to) {
-  Renamed(file_system_.RenameNoReplace(from, to), from, to);
-}
-
-void GameFiles::Renamed(int error, const std::string& from, const std::string& to) {
-  if (error != kNoError) {
-    // Named before the removal, which the file system's notes do not outlast.
-    RunTimeError failure = FileError(error, "renaming", from + " to " + to);
-    Discard(from);
-    throw failure;
+std::vector<FileImage*> GameFiles::Images() {
+  std::vector<FileImage*> images;
+  for (std::unique_ptr<FileImage>& image : images_) {
+    if (image) images.push_back(image.get());
   }
-  ThrowIfFailed(file_system_.SyncDirectory(FolderOf(to)), "flushing the folder of", to);
-}
-
-void GameFiles::Discard(const std::string& name) { file_system_.Remove(name); }
-
-FileAttributes GameFiles::AttributesOf(const std::string& name) {
-  FileAttributes attributes;
-  ThrowIfFailed(file_system_.Attributes(name, &attributes), "looking up", name);
-  return attributes;
-}
-
-void GameFiles::GiveAttributes(const std::string& name, const FileAttributes& attributes) {
-  ThrowIfFailed(file_system_.SetAttributes(name, attributes, false),
-                "setting the owner and mode of", name);
-}
-
-std::string GameFiles::Target(const std::string& name) {
-  std::string target;
-  ThrowIfFailed(file_system_.ResolveLink(name, &target), "looking up", name);
-  return target;
+  return images;
 }
 
 bool GameFiles::HoldsFile(File& file) {

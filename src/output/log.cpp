@@ -53,6 +53,12 @@ int Log::WriteWaiting() {
 
 void Log::Flush() { ThrowIfFailed(WriteWaiting(), "writing", name_); }
 
+void Log::Sync() {
+  if (!file_) return;
+  Flush();
+  ThrowIfFailed(file_->Sync(), "flushing", name_);
+}
+
 void Log::LogLine(std::string_view text) {
   std::string line(kScreenPrefix);
   line += text.substr(0, kTextLimit);

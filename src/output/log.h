@@ -63,6 +63,9 @@ class Log {
   int WriteWaiting();
   // As WriteWaiting, but a failure throws.
   void Flush();
+  // As Flush, then flushes the log file to disk, so that its lines outlast a
+  // power cut; a failure throws.
+  void Sync();
   // Writes the waiting lines, flushes the log file to disk and closes it; a
   // failure throws.
   void Close();

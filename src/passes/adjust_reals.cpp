@@ -18,7 +18,6 @@ void AdjustReals(PassContext& context) {
 
   // The records are read in file order, each read going on where the last
   // read or write ended; a write of record i leaves the file at record i + 1.
-  file.ReadAhead(0, kLastPlanetIndex);
   Record<kMainFile.record_size> record;
   for (int i = 0; i <= kLastPlanetIndex; ++i) {
     file.ReadNextRecord(record.bytes);

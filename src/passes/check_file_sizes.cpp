@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "database/game_files.h"
 #include "passes/passes.h"
 #include "platform/errors.h"
-#include "platform/name_parts.h"
 
 namespace kv {
 
@@ -63,38 +61,6 @@ std::uint32_t MeasuredSize(RecordFile& file) {
       std::min<std::uint64_t>(whole, std::numeric_limits<std::uint32_t>::max()));
 }
 
-// Puts a copy of the file's first records, as many as the game writes, in the
-// file's place, and leaves `file` open on the result. The copy is complete and
-// on disk, with the owner, group and mode of the file it replaces, before one
-// rename puts it in the place of the data file, so there is a whole data file
-// under its name at every moment: the old one up to the rename, the trimmed
-// one after it. A data file that is a symbolic link is trimmed where it
-// points: the copy is made beside the target and replaces it, and the link
-// stays a link. A copy that is not in place when the trim fails is removed.
-void Trim(RecordFile& file, const SizedFile& sized, GameFiles& files) {
-  const DataFileSpec& layout = *sized.layout;
-  std::string target = files.Target(file.name());
-  std::string temporary = InFolder(FolderOf(target), layout.temporary_name);
-  FileAttributes attributes = files.AttributesOf(target);
-  RecordFile copy = files.MakeTemporary(temporary, layout.record_size);
-  try {
-    std::vector<std::uint8_t> record(layout.record_size);
-    for (int index = 0; index < layout.record_count; ++index) {
-      file.ReadRecord(index, record);
-      copy.WriteRecord(index, record);
-    }
-    copy.Close();
-    files.GiveAttributes(temporary, attributes);
-    file.Close();
-  } catch (const RunTimeError&) {
-    copy = RecordFile();  // closed before it is removed
-    files.Discard(temporary);
-    throw;
-  }
-  files.Replace(temporary, target);
-  file = files.Open(layout);
-}
-
 void CheckFileSize(const SizedFile& sized, PassContext& context) {
   const DataFileSpec& layout = *sized.layout;
   RecordFile file;
@@ -118,7 +84,9 @@ void CheckFileSize(const SizedFile& sized, PassContext& context) {
     log.LogLine(sized.too_long);
     log.LogLine(kWillBeTrimmed);
     log.LogLine(kSeparator);
-    Trim(file, sized, context.files);
+    // Cut back to its records; the run puts the file in place whole with
+    // its other changes, at its target where it is a symbolic link.
+    file.KeepRecords(layout.record_count);
     context.mends.Add();
   }
   file.Close();

@@ -14,7 +14,6 @@ void DiscardErrantPointers(PassContext& context) {
   context.mends.StartJob("-D");
 
   SectorRecord sector;
-  file.ReadAhead(SectorIndex(1), SectorIndex(kSectorCount));
   for (int s = 1; s <= kSectorCount; ++s) {
     file.Read(SectorIndex(s), sector);
     std::int16_t port = sector.Get(SectorRecord::Port_Number);

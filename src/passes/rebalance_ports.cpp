@@ -185,7 +185,6 @@ void RebalancePorts(PassContext& context) {
 
   context.mends.StartJob("-T");
   const DayNumber today = context.files.TodayDay();
-  file.ReadAhead(kLastSectorIndex + 1, kLastPortIndex);
   for (int number = 1; number <= kPortCount; ++number) {
     const int index = kLastSectorIndex + number;
     PortRecord port;

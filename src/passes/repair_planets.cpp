@@ -51,7 +51,6 @@ void RepairPlanets(PassContext& context) {
   context.log.LogLine("construction will be reset.  Ozone levels will be repaired. :)");
   context.mends.StartJob("-N");
 
-  file.ReadAhead(kLastPortIndex + 1, kLastPlanetIndex);
   for (int number = 1; number <= kPlanetCount; ++number) {
     const int index = kLastPortIndex + number;
     PlanetRecord planet;

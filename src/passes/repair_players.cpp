@@ -222,8 +222,6 @@ void RepairPlayers(PassContext& context) {
   log.LogLine("Player reconstruction in process.  Invalid pointers will be dropped");
 
   context.mends.StartJob("-P");
-  main_file.ReadAhead(kFirstPlayerIndex, kLastPlayerIndex);
-  ships.ReadAhead(kFirstPlayerIndex, kLastPlayerIndex);
   Player player;
   Ship ship;
   for (int k = kFirstPlayerIndex; k <= kLastPlayerIndex; ++k) {

@@ -153,7 +153,6 @@ void RepairSectors(PassContext& context) {
 
   context.mends.StartJob("-S");
   SectorRecord sector;
-  file.ReadAhead(SectorIndex(1), SectorIndex(kSectorCount));
   for (int s = 1; s <= kSectorCount; ++s) {
     file.Read(SectorIndex(s), sector);
     RepairSector(sector, NumberText(static_cast<std::int16_t>(s)), log, context.mends);

@@ -50,7 +50,6 @@ void RepairVashtari(PassContext& context) {
   context.log.LogLine("Vashtari regeneration and repair in progress, home base will NOT");
   context.log.LogLine("be reclaimed if its been taken.");
 
-  file.ReadAhead(1, kLastVashtari);
   for (int number = 1; number <= kLastVashtari; ++number) {
     VashtariRecord vashtari;
     file.Read(number, vashtari);

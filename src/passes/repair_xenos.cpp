@@ -45,7 +45,6 @@ void RepairXenos(PassContext& context) {
   context.log.LogLine(kSeparator);
   context.log.LogLine("Xenos regeneration and repair in progress");
 
-  file.ReadAhead(1, kLastAlien);
   for (int number = 1; number <= kLastAlien; ++number) {
     XenosRecord alien;
     file.Read(number, alien);

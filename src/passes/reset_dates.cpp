@@ -46,7 +46,6 @@ void ResetDates(PassContext& context, std::string_view parameter) {
   const DayNumber stamp = DaysAfter(context.files.TodayDay(), -days);
   RecordFile file = context.files.Open(kMainFile);
   for (const DatedRegion& region : kDatedRegions) {
-    file.ReadAhead(region.first_index, region.last_index);
     for (int index = region.first_index; index <= region.last_index; ++index) {
       Record<kMainFile.record_size> record;
       file.Read(index, record);

@@ -78,6 +78,14 @@ class File {
   virtual int Close() = 0;
   // Which file this handle is open on.
   virtual int Identity(FileIdentity* identity) = 0;
+  // The offset of the first byte at or after `offset` that the file holds as
+  // data rather than as a hole (its length when only a hole follows), so that
+  // a copy of a sparse file skips its holes. A file system that keeps no
+  // holes holds data everywhere and answers `offset`.
+  virtual int NextData(std::uint64_t offset, std::uint64_t* data) {
+    *data = offset;
+    return 0;
+  }
 };
 
 class FileSystem {
@@ -96,6 +104,12 @@ class FileSystem {
   // attribute) is kAccessDenied, whoever runs the tool.
   virtual int OpenForUpdate(const std::string& name,
                             std::unique_ptr<File>* file) = 0;
+  // Opens an existing file for reading only; never creates one.
+  virtual int OpenForReading(const std::string& name, std::unique_ptr<File>* file) = 0;
+  // Whether OpenForUpdate of the existing file `name` would be let through
+  // by the file's mode, its read-only attribute and the runner's access,
+  // without opening it: kNoError, or the number the open would fail with.
+  virtual int CheckWrite(const std::string& name) = 0;
   // Makes a new, empty file for reading and writing, exclusively and without
   // following a link: a name that is there already, as anything, fails.
   virtual int CreateNew(const std::string& name, std::unique_ptr<File>* file) = 0;
@@ -106,6 +120,10 @@ class FileSystem {
   // Gives `from` the name `to` in one step that never replaces: when `to`
   // is there by then, nothing changes and the result is kAccessDenied.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Gives the file `from` (never what a link at it points to) the second
+  // name `to`, which must not be there. A file system that makes no such
+  // names fails it, and the caller copies instead.
+  virtual int HardLink(const std::string& from, const std::string& to) = 0;
   // Flushes the folder itself ("" for the game's directory), so that the
   // names made, renamed or removed in it survive a power cut.
   virtual int SyncDirectory(const std::string& folder) = 0;
@@ -129,6 +147,11 @@ class FileSystem {
   // is left as it is, without an error; the permission bits are still set.
   virtual int SetAttributes(const std::string& name, const FileAttributes& attributes,
                             bool with_time) = 0;
+  // Gives the file `to` the extended attributes of the file `from` (on Linux
+  // its ACL too, which lives among them), so that a file put in the place of
+  // another keeps what they grant. A file system without extended attributes
+  // has none to copy and succeeds.
+  virtual int CopyExtendedAttributes(const std::string& from, const std::string& to) = 0;
   // Where `name` leads when it is a symbolic link (a chain of links is
   // followed to its end), as a name relative to this file system's
   // directory or absolute; `name` itself when it is no link.

@@ -19,6 +19,16 @@ class FileSystemWrapper : public FileSystem {
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override {
     return base_.OpenForUpdate(name, file);
   }
+  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override {
+    return base_.OpenForReading(name, file);
+  }
+  int CheckWrite(const std::string& name) override { return base_.CheckWrite(name); }
+  int HardLink(const std::string& from, const std::string& to) override {
+    return base_.HardLink(from, to);
+  }
+  int CopyExtendedAttributes(const std::string& from, const std::string& to) override {
+    return base_.CopyExtendedAttributes(from, to);
+  }
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override {
     return base_.CreateNew(name, file);
   }

@@ -28,6 +28,31 @@ int LinkCheckedFileSystem::OpenForUpdate(const std::string& name, std::unique_pt
   return base_.OpenForUpdate(name, file);
 }
 
+int LinkCheckedFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+  if (int error = Checked(name, false)) return error;
+  return base_.OpenForReading(name, file);
+}
+
+int LinkCheckedFileSystem::CheckWrite(const std::string& name) {
+  if (int error = Checked(name, false)) return error;
+  return base_.CheckWrite(name);
+}
+
+int LinkCheckedFileSystem::HardLink(const std::string& from, const std::string& to) {
+  // The link's source is reached through its name (a link is not followed
+  // at it, but its folders are); the new name through its folders.
+  if (int error = Checked(from, true)) return error;
+  if (int error = Checked(to, true)) return error;
+  return base_.HardLink(from, to);
+}
+
+int LinkCheckedFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
+  // Both are read or written by name, following links.
+  if (int error = Checked(from, false)) return error;
+  if (int error = Checked(to, false)) return error;
+  return base_.CopyExtendedAttributes(from, to);
+}
+
 int LinkCheckedFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   // Made without following a link at the name.
   if (int error = Checked(name, true)) return error;

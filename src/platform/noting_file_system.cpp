@@ -36,6 +36,9 @@ class NotingFile : public File {
   int Identity(FileIdentity* identity) override {
     return files_.Note(base_->Identity(identity), "looking up", name_);
   }
+  int NextData(std::uint64_t offset, std::uint64_t* data) override {
+    return files_.Note(base_->NextData(offset, data), "reading", name_);
+  }
 
  private:
   std::unique_ptr<File> base_;
@@ -74,6 +77,25 @@ int NotingFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<Fil
   int code = Note(base_.OpenForUpdate(name, file), "opening", name);
   Wrap(code, name, file);
   return code;
+}
+
+int NotingFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+  int code = Note(base_.OpenForReading(name, file), "opening", name);
+  Wrap(code, name, file);
+  return code;
+}
+
+int NotingFileSystem::CheckWrite(const std::string& name) {
+  return Note(base_.CheckWrite(name), "", name);
+}
+
+int NotingFileSystem::HardLink(const std::string& from, const std::string& to) {
+  return Note(base_.HardLink(from, to), "linking", from + " to " + to);
+}
+
+int NotingFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
+  return Note(base_.CopyExtendedAttributes(from, to), "copying the extended attributes of",
+              from + " to " + to);
 }
 
 int NotingFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {

@@ -11,7 +11,7 @@
 // call is made once more and fails again on its own.
 //
 // The operations an error line names, by the call that failed:
-//   opening NAME          OpenForUpdate
+//   opening NAME          OpenForUpdate, OpenForReading
 //   creating NAME         CreateNew, CreateDirectory
 //   reading NAME          ReadAt, Length
 //   writing NAME          WriteAt, Truncate
@@ -20,9 +20,11 @@
 //   removing NAME         Remove, RemoveDirectory
 //   listing NAME          ListFolder
 //   renaming FROM to TO   Rename, RenameNoReplace
+//   linking FROM to TO    HardLink
+//   copying the extended attributes of FROM to TO   CopyExtendedAttributes
 //   looking up NAME       Find, Identity, Attributes, ResolveLink
 //   setting the owner and mode of NAME   SetAttributes
-// CheckChange only foresees a failure of the change the caller would make,
+// CheckChange and CheckWrite only foresee a failure of the change the caller would make,
 // so its note leaves the operation to the caller and gives only the words.
 #ifndef KVMEDIC_PLATFORM_NOTING_FILE_SYSTEM_H_
 #define KVMEDIC_PLATFORM_NOTING_FILE_SYSTEM_H_
@@ -46,6 +48,10 @@ class NotingFileSystem : public FileSystem {
 
   Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  int CheckWrite(const std::string& name) override;
+  int HardLink(const std::string& from, const std::string& to) override;
+  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;

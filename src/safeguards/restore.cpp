@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "platform/errors.h"
 #include "platform/name_parts.h"
 #include "safeguards/backup_lists.h"
@@ -335,11 +335,20 @@ class Restorer {
       // The time last, as every write before it would change it.
       ThrowIfFailed(files_.SetAttributes(temporary, attributes, true),
                     "setting the owner and mode of", temporary);
-      if (replace) BackUp(target);
+      if (replace) {
+        BackUp(target);
+      } else if (request_.list_created) {
+        ThrowIfFailed(request_.list_created(target), "backing up", target);
+      }
       // Logged before the change reaches the file, after the backup's line.
       report_(line);
       const int renamed =
           replace ? files_.Rename(temporary, target) : files_.RenameNoReplace(temporary, target);
+      if (renamed != kNoError && !replace && request_.unlist_created) {
+        RunTimeError failure = FileError(renamed, "renaming", temporary + " to " + target);
+        request_.unlist_created(target);
+        throw failure;
+      }
       ThrowIfFailed(renamed, "renaming", temporary + " to " + target);
     } catch (const RunTimeError&) {
       made.reset();  // closed first: Windows removes no open file

@@ -50,6 +50,11 @@ struct RestoreRequest {
   // Called before a file is replaced or removed, to back it up (-K's
   // backup); its error ends the run before the change.
   std::function<int(const std::string& name)> back_up;
+  // Called before a file is made where none is, to list it as one the next
+  // restore removes; its error ends the run before the change. `unlist` takes
+  // it off again when the name was taken meanwhile and nothing was made.
+  std::function<int(const std::string& name)> list_created;
+  std::function<void(const std::string& name)> unlist_created;
 };
 
 // What a restore ends with: the exit code, and for a folder it would not

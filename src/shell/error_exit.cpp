@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 
 namespace kv {
 

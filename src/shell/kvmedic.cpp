@@ -5,12 +5,12 @@
 #include "database/game_files.h"
 #include "output/log.h"
 #include "output/screen.h"
-#include "platform/backup_file_system.h"
 #include "platform/errors.h"
-#include "platform/gated_file_system.h"
 #include "platform/link_checked_file_system.h"
 #include "platform/noting_file_system.h"
-#include "platform/report_only_file_system.h"
+#include "safeguards/backups.h"
+#include "safeguards/put_in_place.h"
+#include "safeguards/report_only.h"
 #include "safeguards/run_alone.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
@@ -26,16 +26,16 @@ namespace kv {
 
 namespace {
 
-// The game's data files: what -K backs up.
+// Exit code of a report-only run: 1 when a run without -R would mend
+// something, so that a sound game gives 0 on any day.
+int ReportOnlyExitCode(const MendTally& mends) { return mends.Total() > 0 ? 1 : 0; }
+
+// The names of the game's data files.
 std::vector<std::string> DataFileNames() {
   std::vector<std::string> names;
   for (const DataFileSpec* layout : kDataFiles) names.emplace_back(layout->name);
   return names;
 }
-
-// Exit code of a report-only run: 1 when a run without -R would mend
-// something, so that a sound game gives 0 on any day.
-int ReportOnlyExitCode(const MendTally& mends) { return mends.Total() > 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -62,32 +62,40 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   NotingFileSystem log_files(system_files, NotingFileSystem::Side::kTool);
   Log log(screen, log_files);
 
+  // A report-only run reads the game's files only, and foresees where a
+  // real run would fail.
   std::optional<ReportOnlyFileSystem> report_only;
-  // The line that names a backup is logged after the gate in front of the
-  // game's files has let the change through; a second gate, beneath the
-  // backups, writes it before the change reaches the file.
-  GatedFileSystem backups_gated(system_files, [&log] { return log.WriteWaiting(); });
-  std::optional<BackupFileSystem> backup;
   FileSystem* game_files = &system_files;
-  if (options.report_only) {
-    game_files = &report_only.emplace(system_files);
-  } else if (options.keep_backups || options.restore) {
-    // A restore backs up each file it replaces, as -K does, so that the next
-    // -U undoes it.
-    game_files = &backup.emplace(backups_gated, platform.clock, DataFileNames(),
-                                 [&log](const std::string& path) {
-                                   log.LogLine("Backup written: " + path);
-                                 });
-  }
-
-  // Every report line logged before a change of a game file reaches the log
-  // file before the change does; a log that cannot be written stops it.
-  GatedFileSystem gated(*game_files, [&log] { return log.WriteWaiting(); });
-  NotingFileSystem tool_files(gated, NotingFileSystem::Side::kTool);
+  if (options.report_only) game_files = &report_only.emplace(system_files);
+  NotingFileSystem tool_files(*game_files, NotingFileSystem::Side::kTool);
   GameFiles files(tool_files, platform.clock);
   PassContext context{files, log, screen};
   GamePassEntries game_passes(context);
   const ParameterCheck check = CheckParameters(arguments);
+
+  // The backups work beneath the tool's side of the notes, as the system's
+  // file system does, so that the line of a backup that fails names what
+  // really failed, even where a lookup after it succeeded.
+  // A restore backs up each file it replaces, as -K does, so that the next
+  // -U undoes it.
+  std::optional<Backups> backups;
+  if ((options.keep_backups || options.restore) && !report_only) {
+    backups.emplace(system_files, platform.clock,
+                    [&log](const std::string& path) { log.LogLine("Backup written: " + path); });
+  }
+  // Every way out the run controls puts what the passes did in place, once.
+  bool put_in_place = false;
+  auto put_changes_in_place = [&] {
+    put_in_place = true;
+    if (report_only) {
+      report_only->ForeseePutInPlace(files.Images(), options.keep_backups);
+      CloseImages(files.Images());
+      return;
+    }
+    PutInPlace(tool_files, files.Images(),
+               {backups ? &*backups : nullptr, [&log] { log.Sync(); },
+                [&log](const std::string& line) { log.LogLine(line); }});
+  };
   try {
     // What the command line alone answers runs before the start-up load: no
     // file is looked at, so none changes.
@@ -133,30 +141,49 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
       // state the game's files are in.
       if (options.restore) {
         return RunRestore(parameters, notices, options, context,
-                          passes != nullptr ? *passes : game_passes,
-                          tool_files, backup ? &*backup : nullptr);
+                          passes != nullptr ? *passes : game_passes, tool_files,
+                          backups ? &*backups : nullptr);
       }
+      // Before anything changes: no backup may go on sharing its file with
+      // a data file that the game writes in place.
+      if (!report_only) SeparateSharedBackups(tool_files, DataFileNames());
       EraseStatusFile(files);
       StartupLoad(context);
       ProcessCommandLine(parameters, notices, screen, passes != nullptr ? *passes : game_passes);
     } catch (const EarlyStop& stop) {
       stopped = stop;
     }
+    put_changes_in_place();
     int exit_code = stopped ? stopped->code : kNoError;
-    // A run that stopped checked only part of the game: it ends as an
-    // error exit does, with no count that could read as a result.
-    if (report_only && exit_code == kNoError) {
-      log.LogLine("Report only: no file was changed.");
-      log.LogLine(context.mends.Summary());
-      exit_code = ReportOnlyExitCode(context.mends);
+    if (report_only) {
+      for (const std::string& line : report_only->Foreseen()) log.LogLine(line);
+      // A run that stopped checked only part of the game: it ends as an
+      // error exit does, with no count that could read as a result.
+      if (exit_code == kNoError) {
+        log.LogLine("Report only: no file was changed.");
+        log.LogLine(context.mends.Summary());
+        exit_code = ReportOnlyExitCode(context.mends);
+      }
     }
     log.Close();
     screen.Flush();
     if (stopped) ShowWhatFailed(stopped->cause, platform.console);
     return exit_code;
   } catch (const RunTimeError& error) {
-    // What was written stays written; the log gets the lines still waiting
-    // for it, unless its own write is what failed.
+    // What the passes did stays: it is put in place as at the end, unless
+    // the putting in place is what failed. The run ends with the first
+    // failure all the same.
+    if (!put_in_place) {
+      try {
+        put_changes_in_place();
+      } catch (const RunTimeError&) {
+      }
+    }
+    if (report_only) {
+      for (const std::string& line : report_only->Foreseen()) log.LogLine(line);
+    }
+    // The log gets the lines still waiting for it, unless its own write is
+    // what failed.
     log.WriteWaiting();
     platform.console.Flush();
     return ErrorExit(error, platform.console);

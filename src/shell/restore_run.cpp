@@ -13,7 +13,7 @@ namespace kv {
 int RunRestore(const std::vector<std::string>& parameters,
                const std::vector<std::string>& notices, const RunOptions& options,
                PassContext& context, PassEntries& passes, FileSystem& files,
-               BackupFileSystem* backup) {
+               Backups* backup) {
   // No start-up load has set the colours: start from white on black.
   context.screen.SetWhiteOnBlack();
   context.screen.ClearScreen();
@@ -45,10 +45,30 @@ int RunRestore(const std::vector<std::string>& parameters,
     request.data_files.push_back({layout->name, layout->temporary_name});
   }
   if (backup != nullptr) {
-    request.back_up = [backup](const std::string& name) { return backup->BackUp(name); };
+    // The backup's failure, as the number the restore ends with; the line
+    // names what failed in the backup.
+    auto keep = [backup](const std::vector<BackupSource>& sources,
+                         const std::vector<std::string>& created) {
+      try {
+        backup->WriteBackupFolder(sources, created);
+      } catch (const RunTimeError& error) {
+        NotedFailures().assign(1, FailureNote{error.code, error.action, std::string()});
+        return error.code;
+      }
+      return static_cast<int>(kNoError);
+    };
+    request.back_up = [keep, &files](const std::string& name) {
+      // A backup of the file a link leads to, never of the link.
+      std::string target = name;
+      if (int error = files.ResolveLink(name, &target)) return error;
+      return keep({{name, target}}, {});
+    };
+    request.list_created = [keep](const std::string& name) { return keep({}, {name}); };
+    request.unlist_created = [backup](const std::string& name) { backup->Drop(name); };
   }
   RestoreOutcome outcome = RestoreBackup(files, request, [&context](const std::string& line) {
     context.log.LogLine(line);
+    context.log.Sync();
   });
   if (!outcome.refusal.empty()) context.log.LogLine(outcome.refusal);
   context.log.Close();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "passes/pass_context.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "platform/file_system.h"
 #include "shell/pass_entries.h"
 #include "shell/run_options.h"
@@ -21,14 +21,14 @@ inline constexpr const char* kRestoreAloneLine =
     "-U restores a backup folder and runs no other job: give it alone (with -O or -R at most). "
     "Nothing was changed.";
 
-// Runs the restore on `files` (the top of the run's file stack; `backup` is
-// the layer of -K's backups beneath it, null under -R), after the title and
-// the `notices` of the command line and the lock, and returns the exit
-// code. A failure of a file operation throws RunTimeError.
+// Runs the restore on `files` (the top of the run's file stack; `backup`
+// keeps each file before it is replaced or removed, as -K does; null under
+// -R), after the title and the `notices` of the command line and the lock,
+// and returns the exit code. Each line reaches the log file, flushed, before
+// the change it tells of. A failure of a file operation throws RunTimeError.
 int RunRestore(const std::vector<std::string>& parameters,
                const std::vector<std::string>& notices, const RunOptions& options,
-               PassContext& context, PassEntries& passes, FileSystem& files,
-               BackupFileSystem* backup);
+               PassContext& context, PassEntries& passes, FileSystem& files, Backups* backup);
 
 }  // namespace kv
 

@@ -1,6 +1,6 @@
 #include "shell/root_rights.h"
 
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "shell/command_line.h"
 #include "shell/dispatch.h"
 

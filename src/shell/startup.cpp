@@ -23,8 +23,11 @@ void StartupLoad(PassContext& context) {
 
   ConfigRecord config;
   main_file.Read(kConfigIndex, config);
+  // Each setting filled in changes the file, and is counted as a mend, so
+  // that a report-only run tells of it.
+  context.mends.StartJob("start-up");
   for (const SettingDefault& setting : kSettingDefaults) {
-    if (config.Get(setting.field) == 0) config.Set(setting.field, setting.value);
+    if (config.Get(setting.field) == 0) context.mends.Replace(config, setting.field, setting.value);
   }
   main_file.Write(kConfigIndex, config);
 

@@ -1,6 +1,6 @@
-// The log runs ahead of the game's files: every report line logged before a
-// change of a game file is in the log file before the change is made, and a
-// log that cannot be written stops the change it describes.
+// The log runs ahead of the game's files: every report line of a run is in
+// the log file, flushed, before the first changed file is put in place, and
+// a log that cannot be written stops the change it describes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +28,13 @@ void WriteGameWithBadReals(GameDir& dir, const std::vector<int>& indexes) {
               record.begin() + static_cast<std::ptrdiff_t>(kRealsRegister.offset));
     dir.WriteRecord(kMainFile, index, record);
   }
+}
+
+// A blank game whose start-up has nothing left to fill in.
+void WriteSettledGame(GameDir& dir) {
+  dir.WriteBlankGame();
+  ToolRun settle(dir);
+  ASSERT_EQ(settle.Run({"-B"}), 0);
 }
 
 std::string TextOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -75,24 +82,29 @@ TEST(LogAhead, EveryLineAboutARecordIsInTheLogFileBeforeTheRecordIsWritten) {
       std::find_if(journal.begin(), journal.end(),
                    [](const Operation& op) { return op.name == kLogName; }) -
       journal.begin());
-  int data_writes = 0;
+  int renames = 0;
   for (std::size_t i = log_opened; i < journal.size(); ++i) {
     const Operation& op = journal[i];
-    if (op.type != OpType::kWrite || op.name != kMainFile.name) continue;
-    ++data_writes;
-    const std::vector<int> covered = RecordsCovered({op}, kMainFile.record_size);
+    if (op.type != OpType::kRename || op.name != kMainFile.temporary_name) continue;
+    ++renames;
     for (int index : bad) {
-      if (std::find(covered.begin(), covered.end(), index) == covered.end()) continue;
       const std::string line = "LOG-> Reals register cleared for record#" + std::to_string(index) + "\r\n";
       const std::size_t at = log.find(line);
       ASSERT_NE(at, std::string::npos) << line;
       EXPECT_LE(at + line.size(), WrittenBefore(journal, kLogName, i))
-          << "record " << index << " was written before its line";
+          << "record " << index << " was put in place before its line";
     }
+    // And flushed.
+    const auto flushed = std::find_if(journal.begin() + static_cast<std::ptrdiff_t>(log_opened),
+                                      journal.begin() + static_cast<std::ptrdiff_t>(i),
+                                      [](const Operation& o) {
+                                        return o.type == OpType::kSync && o.name == kLogName;
+                                      });
+    EXPECT_NE(flushed, journal.begin() + static_cast<std::ptrdiff_t>(i)) << "the log is not flushed";
   }
-  EXPECT_EQ(data_writes, 1);  // the mended records, together
+  EXPECT_EQ(renames, 1);  // the mended file, once
   // The header and every line of the pass went down with one write, just
-  // before the records, which go down when the pass closes the file.
+  // before the file is put in place.
   EXPECT_EQ(WritesTo(journal, kLogName), 1);
 }
 
@@ -135,9 +147,10 @@ TEST(LogAhead, ALogWriteThatFailsStopsTheChangeAndLeavesTheLogAtItsLastWholeLine
     EXPECT_EQ(dir.ReadRecord(kMainFile, 5), damaged);
     EXPECT_EQ(TextOf(dir.ReadFile(kLogName)), old_lines);
     const std::vector<Operation>& journal = run.files().journal();
-    EXPECT_EQ(WritesTo(journal, kMainFile.name), WritesTo({journal.begin(),
-        journal.begin() + run.files().fired_at()}, kMainFile.name))
-        << "a game file was written after the log failed";
+    EXPECT_EQ(WritesTo(journal, kMainFile.name), 0) << "a game file was written in place";
+    EXPECT_EQ(run.files().CountOf(OpType::kRename, kMainFile.temporary_name), 0)
+        << "a game file was put in place after the log failed";
+    EXPECT_FALSE(dir.Exists(kMainFile.temporary_name));
   }
 }
 
@@ -148,14 +161,14 @@ TEST(LogAhead, AFailureOfTheRunsLastLinesEndsWith101) {
     int last_log_write = 0;
     {
       GameDir clean_dir;
-      clean_dir.WriteBlankGame();
+      WriteSettledGame(clean_dir);
       ToolRun clean(clean_dir);
       ASSERT_EQ(clean.Run(arguments), 0);
       const std::vector<Operation>& journal = clean.files().journal();
       last_log_write = WritePosition(journal, kLogName, WritesTo(journal, kLogName));
     }
     GameDir dir;
-    dir.WriteBlankGame();
+    WriteSettledGame(dir);
     ToolRun run(dir);
     run.files().SetFault({OpType::kWrite, last_log_write, 101, failure.partial, failure.sticky});
     EXPECT_EQ(run.Run(arguments), 101);

@@ -103,11 +103,8 @@ TEST(AdjustRealsPass, ClearsNegativeAndOverLargeRealsOfAnyRecordByIndex) {
     EXPECT_EQ(RecordOf(after, c.index), c.cleared ? WithRealCleared(record) : record)
         << "record " << c.index;
   }
-  // The mended records go down together: one write from the first to the last.
-  std::vector<Operation> writes =
-      OfType(OperationsSinceLastOpen(run.files(), kMainFile.name), OpType::kWrite);
-  ASSERT_EQ(writes.size(), 1u);
-  EXPECT_EQ(RecordsCovered(writes, kRecordSize), RecordRange(cleared.front(), cleared.back()));
+  // The mended file is put in place once, whole.
+  EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 1);
 }
 
 // Records past 1701 hold bad reals that are not the pass's to mend.
@@ -173,10 +170,11 @@ TEST(AdjustRealsPass, ShortFileIsMendedUpToItsEndThenStopsWith100) {
   SetReal(mended, 5, kReal48Zero);
   SetReal(mended, kRecords - 1, kReal48Zero);
   EXPECT_EQ(after, mended);
-  // Every record the file holds is read, then the first one it lacks.
-  std::vector<Operation> reads =
-      OfType(OperationsSinceLastOpen(run.files(), kMainFile.name), OpType::kRead);
-  EXPECT_EQ(RecordsCovered(reads, kRecordSize), RecordRange(0, kRecords));
+  // Every record the file holds is mended, then the first one it lacks
+  // ends the run.
+  EXPECT_EQ(run.console().error_lines().back(),
+            "While reading KVDATA.DAT: record " + std::to_string(kRecords) +
+                " is past the end of the file");
 }
 
 }  // namespace

@@ -221,13 +221,14 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithItsNumberAndLogsNothi
               " be found.  Make sure you attempt to run this utility from the same directory",
               " that the Korvane data files are in."}),
        {}},
-      // The third open of the run: start-up's and the ship file's come first.
-      {"main file not opened for update", false, {OpType::kOpenForUpdate, 3, 5},
-       {kShipCorrect},
-       Shown({" The main Korvane Data file (KVDATA.DAT) could not be found.",
-              " Make sure you attempt to run this utility from the same directory",
+      // The second open of the run: start-up's comes first. The main file
+      // is held from start-up on, so the check opens only the ship file.
+      {"ship file not opened for update", false, {OpType::kOpenForUpdate, 2, 5},
+       {},
+       Shown({" The Korvane supplemental Ship file (VESSELS.DAT) could not",
+              " be found.  Make sure you attempt to run this utility from the same directory",
               " that the Korvane data files are in."}),
-       {"While opening KVDATA.DAT"}},
+       {"While opening VESSELS.DAT"}},
   };
   for (const OpenFailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,23 +291,23 @@ struct TrimFault {
   int code;
   // Whether the trimmed file has taken the old one's place when the run ends.
   bool replaced;
+  // Whether the check got to its end: the trim is put in place then.
+  bool checked = true;
 };
 
 TEST(CheckFileSizes, AFailureAtAnyStepOfATrimLeavesAWholeDataFileUnderItsName) {
   const std::string ships = kShipFile.name;
   const std::string copy = "VSLDATA.NEW";
-  const std::int64_t middle = 100 * 115;
   const TrimFault faults[] = {
+      {"read the records", OpType::kRead, ships, 1, 0, 100, false, false},
       {"create the copy", OpType::kCreateNew, copy, 1, -1, 5, false},
-      {"read a record", OpType::kRead, ships, 1, middle, 100, false},
       {"write the copy", OpType::kWrite, copy, 1, 0, 101, false},
       {"flush the copy", OpType::kSync, copy, 1, -1, 101, false},
       {"close the copy", OpType::kClose, copy, 1, -1, 101, false},
+      {"give the copy the file's mode", OpType::kSetAttributes, copy, 1, -1, 5, false},
       {"close the data file", OpType::kClose, ships, 1, -1, 101, false},
       {"rename the copy", OpType::kRename, copy, 1, -1, 5, false},
       {"flush the directory", OpType::kSyncDirectory, "", 1, -1, 101, true},
-      {"open the trimmed file", OpType::kOpenForUpdate, ships, 2, -1, 5, true},
-      {"close the trimmed file", OpType::kClose, ships, 2, -1, 101, true},
   };
 
   // The operations of a trim that succeeds, to find each step in.
@@ -330,9 +331,13 @@ TEST(CheckFileSizes, AFailureAtAnyStepOfATrimLeavesAWholeDataFileUnderItsName) {
     EXPECT_TRUE(run.files().fault_fired());
     EXPECT_EQ(game.dir.ReadFile(ships),
               f.replaced ? FirstBytes(game.ships, kShipSize) : game.ships);
-    // The run ended at the failure: the main file was not looked at; no copy
+    // The check went on to its end, where the trim is put in place; no copy
     // is left to fill the disk.
-    EXPECT_EQ(run.ReportLines(), kShipTooLong);
+    std::vector<std::string> lines;
+    if (f.checked) lines = Join({kShipTooLong, {kMainCorrect}});
+    // A failed rename says which files were put in place before it.
+    if (f.type == OpType::kRename) lines.push_back("Put in place before the failure: none");
+    EXPECT_EQ(run.ReportLines(), lines);
     EXPECT_FALSE(game.dir.Exists(copy));
   }
 }

@@ -94,13 +94,10 @@ TEST(ErrantPointersPass, SoundFileIsRewrittenUnchangedSectorBySector) {
 
   EXPECT_EQ(run.ReportLines(), Framed({}));
   EXPECT_EQ(dir.ReadFile(kMainFile.name), before);
-  // Every sector is read, and none is written back: none changed. No other
-  // record is read, and the file is not flushed.
-  std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
-  EXPECT_EQ(RecordsCovered(OfType(ops, OpType::kRead), kRecordSize),
-            RecordRange(SectorIndex(1), SectorIndex(kSectorCount)));
-  EXPECT_TRUE(OfType(ops, OpType::kWrite).empty());
-  EXPECT_TRUE(OfType(ops, OpType::kSync).empty());
+  // None changed: the file is neither written nor flushed.
+  EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 0);
+  EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, kMainFile.temporary_name), 0);
+  EXPECT_EQ(run.files().CountOf(OpType::kSync, kMainFile.name), 0);
 }
 
 TEST(ErrantPointersPass, SecondRunAfterARepairFindsNothing) {
@@ -143,13 +140,11 @@ TEST(ErrantPointersPass, FileEndingAmongTheSectorsStopsWith100AtTheFirstMissingO
   SetInt16(expected, SectorIndex(10), kPortOffset, 0);
   SetInt16(expected, SectorIndex(kLastSectorHeld), kPortOffset, 0);
   EXPECT_EQ(dir.ReadFile(kMainFile.name), expected);
-  // The mended sectors go down with one write before the read that fails.
-  std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
-  ASSERT_EQ(ops.back().type, OpType::kRead);
-  EXPECT_EQ(ops.back().offset,
-            static_cast<std::size_t>(SectorIndex(kLastSectorHeld + 1)) * kRecordSize);
-  EXPECT_EQ(RecordsCovered(OfType(ops, OpType::kWrite), kRecordSize),
-            RecordRange(SectorIndex(10), SectorIndex(kLastSectorHeld)));
+  // The mended sectors are put in place, once, after the read that fails.
+  EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 1);
+  EXPECT_EQ(run.console().error_lines().back(),
+            "While reading KVDATA.DAT: record " + std::to_string(SectorIndex(kLastSectorHeld + 1)) +
+                " is past the end of the file");
 }
 
 }  // namespace

@@ -569,23 +569,6 @@ TEST(RepairPlayers, ASecondRunOnTheSameDayFindsNothing) {
   EXPECT_EQ(dir.ReadFile(kShipFile.name), ships);
 }
 
-// The file work of a run after start-up has closed the main file, as
-// (operation, file, offset) in the order it happened.
-using Step = std::tuple<OpType, std::string, std::uint64_t>;
-
-std::vector<Step> StepsAfterStartup(const testing::FaultyFileSystem& files) {
-  const std::vector<Operation>& journal = files.journal();
-  auto start = std::find_if(journal.begin(), journal.end(), [](const Operation& op) {
-    return op.type == OpType::kClose && op.name == kMainFile.name;
-  });
-  EXPECT_NE(start, journal.end());
-  std::vector<Step> steps;
-  for (auto it = start + 1; it < journal.end(); ++it) {
-    if (it->type != OpType::kFind) steps.emplace_back(it->type, it->name, it->offset);
-  }
-  return steps;
-}
-
 TEST(RepairPlayers, WorksOnePlayerAndShipAfterTheOtherAndTouchesNothingElse) {
   GameDir dir;
   WriteSoundGame(dir);
@@ -602,35 +585,9 @@ TEST(RepairPlayers, WorksOnePlayerAndShipAfterTheOtherAndTouchesNothingElse) {
   ToolRun run(dir);
   ASSERT_EQ(run.Run({"-P"}), 0);
 
-  const std::string ships = kShipFile.name;
-  const std::string main_file = kMainFile.name;
-  // Both files' player records are read ahead, each in one call; then each
-  // file's mended records, from the first player to the last, go back with
-  // one write when it is closed.
-  std::vector<Step> expected = {{OpType::kOpenForUpdate, ships, 0},
-                                {OpType::kOpenForUpdate, main_file, 0},
-                                {OpType::kLength, main_file, 0},
-                                {OpType::kRead, main_file, kFirstPlayerIndex * kMainFile.record_size},
-                                {OpType::kLength, ships, 0},
-                                {OpType::kRead, ships, kFirstPlayerIndex * kShipFile.record_size}};
-  expected.insert(expected.end(),
-                  {{OpType::kWrite, main_file, kFirstPlayerIndex * kMainFile.record_size},
-                   {OpType::kSync, main_file, 0},
-                   {OpType::kClose, main_file, 0},
-                   {OpType::kWrite, ships, kFirstPlayerIndex * kShipFile.record_size},
-                   {OpType::kSync, ships, 0},
-                   {OpType::kClose, ships, 0}});
-  EXPECT_EQ(StepsAfterStartup(run.files()), expected);
-  const std::vector<Operation> reads = OfType(run.files().journal(), OpType::kRead);
-  std::vector<Operation> ship_reads, player_reads;
-  for (const Operation& op : reads) {
-    (op.name == ships ? ship_reads : player_reads).push_back(op);
-  }
-  EXPECT_EQ(RecordsCovered(ship_reads, kShipFile.record_size),
-            RecordRange(kFirstPlayerIndex, kLastPlayerIndex));
-  EXPECT_EQ(RecordsCovered({player_reads.back()}, kMainFile.record_size),
-            RecordRange(kFirstPlayerIndex, kLastPlayerIndex));
-
+  // Each file is put in place once, whole, with what the pass left in it.
+  EXPECT_EQ(TimesPutInPlace(run.files(), kShipFile), 1);
+  EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 1);
   EXPECT_EQ(dir.ReadRecord(kShipFile, 0), garbage_ship);
   EXPECT_EQ(dir.ReadRecord(kShipFile, 1), garbage_ship);
   EXPECT_EQ(dir.ReadRecord(kMainFile, 1), garbage_record);
@@ -660,13 +617,10 @@ TEST(RepairPlayers, AShipFileThatEndsBeforeAPlayerEndsTheRunThereWith100) {
   EXPECT_EQ(dir.Read<Player>(kMainFile, k - 1).Get(Player::Turns_Left), 0);
   EXPECT_EQ(dir.Read<Ship>(kShipFile, k - 1).Get(Ship::Ship_Type), 1);
   EXPECT_EQ(dir.Read<Player>(kMainFile, k).bytes, damaged.bytes);
-  for (const Step& step : StepsAfterStartup(run.files())) {
-    if (std::get<0>(step) != OpType::kWrite) continue;
-    const DataFileSpec& layout = std::get<1>(step) == kShipFile.name ? kShipFile : kMainFile;
-    EXPECT_LT(std::get<2>(step), k * layout.record_size) << std::get<1>(step);
-  }
-  // Each file's mended players went down with one write.
-  EXPECT_EQ(run.files().CountOf(OpType::kWrite, kShipFile.name), 1);
+  // Each file's mended players are put in place, once, after the read that
+  // fails.
+  EXPECT_EQ(TimesPutInPlace(run.files(), kShipFile), 1);
+  EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 1);
 }
 
 TEST(RepairPlayers, AMissingShipFileEndsTheRunBeforeTheMainFileIsOpened) {
@@ -764,6 +718,7 @@ TEST(RepairPlayers, ReadsTheDayAgainForEveryPlayer) {
   GameFiles files(file_system, clock);
   PassContext context{files, log, screen};
   RepairPlayers(context);
+  testing::PutInPlaceNow(files);
 
   std::vector<std::string> fixes;
   for (int k = kFirstPlayerIndex; k < kFirstPlayerIndex + kPlayersBeforeMidnight; ++k) {

@@ -384,13 +384,10 @@ TEST(SectorPass, SoundFileGivesOnlyTheFrameAndIsRewrittenUnchanged) {
 
   EXPECT_EQ(run.ReportLines(), Framed({}));
   EXPECT_EQ(dir.ReadFile(kMainFile.name), file.bytes());
-  // Every sector is read, and none is written back: none changed. No other
-  // record is read, and the file is not flushed.
-  std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
-  EXPECT_EQ(RecordsCovered(OfType(ops, OpType::kRead), kRecordSize),
-            RecordRange(SectorIndex(1), SectorIndex(kSectorCount)));
-  EXPECT_TRUE(OfType(ops, OpType::kWrite).empty());
-  EXPECT_TRUE(OfType(ops, OpType::kSync).empty());
+  // None changed: the file is neither written nor flushed.
+  EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 0);
+  EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, kMainFile.temporary_name), 0);
+  EXPECT_EQ(run.files().CountOf(OpType::kSync, kMainFile.name), 0);
 }
 
 TEST(SectorPass, SecondRunAfterARepairFindsNothing) {
@@ -431,13 +428,11 @@ TEST(SectorPass, FileEndingAmongTheSectorsStopsWith100AtTheFirstMissingOne) {
     lines.push_back(line + std::to_string(kLastSectorHeld));
   EXPECT_EQ(run.ReportLines(), lines);
   EXPECT_EQ(dir.ReadFile(kMainFile.name), expected.bytes());
-  // The mended sector went down before the read that fails.
-  std::vector<Operation> ops = OperationsSinceLastOpen(run.files(), kMainFile.name);
-  ASSERT_EQ(ops.back().type, OpType::kRead);
-  EXPECT_EQ(ops.back().offset,
-            static_cast<std::size_t>(SectorIndex(kLastSectorHeld + 1)) * kRecordSize);
-  EXPECT_EQ(RecordsCovered(OfType(ops, OpType::kWrite), kRecordSize),
-            RecordRange(SectorIndex(kLastSectorHeld), SectorIndex(kLastSectorHeld)));
+  // The mended sector is put in place, once, after the read that fails.
+  EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 1);
+  EXPECT_EQ(run.console().error_lines().back(),
+            "While reading KVDATA.DAT: record " + std::to_string(SectorIndex(kLastSectorHeld + 1)) +
+                " is past the end of the file");
 }
 
 }  // namespace

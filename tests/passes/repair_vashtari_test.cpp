@@ -97,7 +97,14 @@ TEST_F(RepairVashtariTest, AFailedCreationLeavesNoFileAndTheNextRunMakesIt) {
     ToolRun failing(dir);
     failing.files().FailAlways(c.type, "VASHTARI.NEW", c.code);
     EXPECT_EQ(failing.Run({"-F"}), c.code) << type;
-    EXPECT_TRUE(failing.ReportLines().empty()) << type;
+    // The pass ran on the file made in memory; putting it in place failed.
+    // Start-up's filling of record 0 is in the new KVDATA.DAT, which a failed
+    // rename finds put in place already.
+    std::vector<std::string> lines = Framed({});
+    if (c.type == OpType::kRenameNoReplace) {
+      lines.push_back("Put in place before the failure: KVDATA.DAT");
+    }
+    EXPECT_EQ(failing.ReportLines(), lines) << type;
     EXPECT_FALSE(dir.Exists(kVashtariFile.name)) << type;
     EXPECT_FALSE(dir.Exists(kVashtariFile.temporary_name)) << type;  // removed, not left
 
@@ -238,7 +245,7 @@ TEST_F(RepairVashtariTest, ClearedWordsAreZeroedInEveryTraderWithoutALine) {
   }
 }
 
-TEST_F(RepairVashtariTest, RecordZeroAndRecordsPastTheLastTraderAreNeitherReadNorWritten) {
+TEST_F(RepairVashtariTest, RecordZeroAndRecordsPastTheLastTraderAreLeftAsTheyAre) {
   dir_.WriteBlankFile(kVashtariFile, 45);
   const VashtariRecord untouched = SoundVashtari(77);  // its cleared words are not 0
   for (int index : {0, 41, 44}) Put(index, untouched);
@@ -248,11 +255,6 @@ TEST_F(RepairVashtariTest, RecordZeroAndRecordsPastTheLastTraderAreNeitherReadNo
   ASSERT_EQ(after.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + 70, after.begin()));
   EXPECT_TRUE(std::equal(before.begin() + 41 * 70, before.end(), after.begin() + 41 * 70));
-  for (const auto& op : testing::OperationsSinceLastOpen(run_.files(), "VASHTARI.DAT")) {
-    if (op.type != OpType::kRead && op.type != OpType::kWrite) continue;
-    EXPECT_GE(op.offset, 70u) << testing::OpTypeName(op.type);
-    EXPECT_LE(op.offset + op.size, 41u * 70) << testing::OpTypeName(op.type);
-  }
 }
 
 TEST_F(RepairVashtariTest, AFileOfFortyRecordsEndsWith100AtTraderFortyAfterWritingTheOthers) {
@@ -274,8 +276,8 @@ TEST_F(RepairVashtariTest, AFileOfFortyRecordsEndsWith100AtTraderFortyAfterWriti
   EXPECT_EQ(run_.console().error_lines()[0], "KVMedic has ended in error, the errorcode is 100");
 
   EXPECT_EQ(dir_.SizeOf(kVashtariFile.name), 2800u);
-  // The mended traders went down with one write before the read that fails.
-  EXPECT_EQ(run_.files().CountOf(OpType::kWrite, "VASHTARI.DAT"), 1);
+  // The mended traders are put in place, once, after the read that fails.
+  EXPECT_EQ(testing::TimesPutInPlace(run_.files(), kVashtariFile), 1);
   EXPECT_EQ(Get(0).bytes, record_zero.bytes);
   VashtariRecord mended = Cleared(damaged);
   mended.Set(VashtariRecord::Shields, 0);

@@ -259,7 +259,7 @@ TEST_F(RepairXenosTest, FaultsOfOneAlienComeInTableOrderAndASecondRunFindsNone) 
   EXPECT_EQ(dir_.ReadFile(kXenosFile.name), after_first);
 }
 
-TEST_F(RepairXenosTest, RecordZeroAndRecordsPastTheLastAlienAreNeitherReadNorWritten) {
+TEST_F(RepairXenosTest, RecordZeroAndRecordsPastTheLastAlienAreLeftAsTheyAre) {
   dir_.WriteBlankFile(kXenosFile, 53);
   XenosRecord untouched = SoundAlien(77);
   untouched.Set(XenosRecord::Holds, -1);  // would be mended in a trader
@@ -268,11 +268,7 @@ TEST_F(RepairXenosTest, RecordZeroAndRecordsPastTheLastAlienAreNeitherReadNorWri
   ASSERT_EQ(run_.Run({"-L"}), 0);
   EXPECT_EQ(run_.ReportLines(), Framed({}));
   EXPECT_EQ(dir_.ReadFile(kXenosFile.name), before);
-  for (const auto& op : testing::OperationsSinceLastOpen(run_.files(), "XENOS.DAT")) {
-    if (op.type != OpType::kRead && op.type != OpType::kWrite) continue;
-    EXPECT_GE(op.offset, 76u) << testing::OpTypeName(op.type);
-    EXPECT_LE(op.offset + op.size, 51u * 76) << testing::OpTypeName(op.type);
-  }
+  EXPECT_EQ(testing::TimesPutInPlace(run_.files(), kXenosFile), 0);
 }
 
 TEST_F(RepairXenosTest, AShortFileEndsWith100AtTheFirstMissingAlien) {
@@ -284,7 +280,7 @@ TEST_F(RepairXenosTest, AShortFileEndsWith100AtTheFirstMissingAlien) {
   std::vector<std::string> expected = kBanner;
   expected.push_back("Invalid Alien hold amount cleared for Alien#19");
   EXPECT_EQ(run_.ReportLines(), expected);
-  EXPECT_EQ(run_.files().CountOf(OpType::kWrite, "XENOS.DAT"), 1);
+  EXPECT_EQ(testing::TimesPutInPlace(run_.files(), kXenosFile), 1);
   damaged.Set(XenosRecord::Holds, 20);
   EXPECT_EQ(Get(19).bytes, damaged.bytes);
   EXPECT_EQ(dir_.SizeOf(kXenosFile.name), 20u * 76);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,15 +99,24 @@ std::vector<std::string> Banner(int days) {
 // holding a patterned KVDATA.DAT; the file system journals only the pass.
 class ResetDatesTest : public ::testing::Test {
  protected:
-  ResetDatesTest()
-      : real_files_(dir_.path()),
-        files_(real_files_),
-        screen_(console_),
-        log_(screen_, files_),
-        game_files_(files_, clock_),
-        context_{game_files_, log_, screen_} {
+  ResetDatesTest() : real_files_(dir_.path()), files_(real_files_), screen_(console_),
+                     log_(screen_, files_) {
     dir_.WriteFile(kMainFile.name, before_);
-    game_files_.RefreshTodayDay();
+    Start();
+  }
+
+  // A run's start: the game's files as they are now, and TodayDay from the
+  // clock.
+  void Start() {
+    context_.reset();
+    game_files_.emplace(files_, clock_);
+    game_files_->RefreshTodayDay();
+    context_.emplace(PassContext{*game_files_, log_, screen_});
+  }
+  // The pass, and what it did put in place.
+  void Reset(const std::string& parameter) {
+    ResetDates(*context_, parameter);
+    testing::PutInPlaceNow(*game_files_);
   }
 
   Bytes MainFile() const { return dir_.ReadFile(kMainFile.name); }
@@ -119,8 +129,8 @@ class ResetDatesTest : public ::testing::Test {
   testing::RecordingConsole console_;
   Screen screen_;
   Log log_;
-  GameFiles game_files_;
-  PassContext context_;
+  std::optional<GameFiles> game_files_;
+  std::optional<PassContext> context_;
 };
 
 TEST_F(ResetDatesTest, ParameterGivesTheDayCount) {
@@ -135,8 +145,9 @@ TEST_F(ResetDatesTest, ParameterGivesTheDayCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameter);
     dir_.WriteFile(kMainFile.name, before_);
+    Start();
     const std::size_t shown = console_.ReportLines().size();
-    ResetDates(context_, c.parameter);
+    Reset(c.parameter);
     std::vector<std::string> lines = console_.ReportLines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(shown),
                                        lines.end()),
@@ -145,21 +156,10 @@ TEST_F(ResetDatesTest, ParameterGivesTheDayCount) {
   }
 }
 
-TEST_F(ResetDatesTest, OnlyThePlayerPortAndPlanetRecordsAreReadOrWritten) {
-  ResetDates(context_, "-C5");
-  const std::vector<int> read = testing::RecordsCovered(
-      testing::OfType(files_.journal(), testing::OpType::kRead), kMainFile.record_size);
-  const std::vector<int> written = testing::RecordsCovered(
-      testing::OfType(files_.journal(), testing::OpType::kWrite), kMainFile.record_size);
-  // Each stamped record once, in ascending order, and no other.
-  std::vector<int> stamped;
-  for (const DatedRange& range : kDatedRanges) {
-    for (int index = range.first_index; index <= range.last_index; ++index) {
-      stamped.push_back(index);
-    }
-  }
-  EXPECT_EQ(read, stamped);
-  EXPECT_EQ(written, stamped);
+TEST_F(ResetDatesTest, OnlyThePlayerPortAndPlanetRecordsChangeAndTheFileIsPutInPlaceOnce) {
+  Reset("-C5");
+  ExpectOnlyStampsChanged(before_, MainFile(), DaysAfter(kToday, -5));
+  EXPECT_EQ(testing::TimesPutInPlace(files_, kMainFile), 1);
 }
 
 TEST_F(ResetDatesTest, StampIsStartUpTodayLessTheCountInSixteenBits) {
@@ -177,9 +177,9 @@ TEST_F(ResetDatesTest, StampIsStartUpTodayLessTheCountInSixteenBits) {
   for (const Case& c : cases) {
     dir_.WriteFile(kMainFile.name, before_);
     clock_.Set(c.at_start);
-    game_files_.RefreshTodayDay();
+    Start();
     clock_.Set(c.at_pass);
-    ResetDates(context_, "-C5");
+    Reset("-C5");
     ExpectOnlyStampsChanged(before_, MainFile(), c.stamp);
   }
 }

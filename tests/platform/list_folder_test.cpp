@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/report_only_file_system.h"
 #include "support/game_dir.h"
 #include "support/memory_file_system.h"
 #include "support/native_file_system.h"
@@ -73,20 +72,6 @@ TEST(ListFolder, GivesEachFolderItsOwnNamesSorted) {
     SCOPED_TRACE("the power-cut file system");
     testing::PowerCutFileSystem files;
     CheckListings(files);
-  }
-  {
-    // The report-only layer lists what the run sees: the real names with
-    // the run's own made and removed ones.
-    SCOPED_TRACE("the report-only layer");
-    GameDir dir;
-    testing::NativeFileSystem real(dir.path());
-    MakeFile(real, "VESSELS.DAT");
-    ReportOnlyFileSystem files(real);
-    ASSERT_EQ(files.Remove("VESSELS.DAT"), kNoError);
-    CheckListings(files);
-    Names names;
-    ASSERT_EQ(real.ListFolder("", &names), kNoError);
-    EXPECT_EQ(names, Names{"VESSELS.DAT"});
   }
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backup_file_system.h"
 #include "safeguards/backup_lists.h"
+#include "safeguards/backups.h"
 #include "safeguards/sha256.h"
 
 namespace kv::testing {

@@ -24,7 +24,7 @@
 
 #include "database/game_files.h"
 #include "platform/ascii_case.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "platform/errors.h"
 #include "platform/console.h"
 #include "robustness/backup_names.h"
@@ -75,7 +75,8 @@ bool MayTear(const FailureKind& kind) { return kind.partial && kind.sticky; }
 // The operations that ask about a name or a handle and change nothing.
 const std::vector<OpType> kLookups = {OpType::kFind,        OpType::kIdentity,
                                       OpType::kAttributes,  OpType::kResolveLink,
-                                      OpType::kCheckChange, OpType::kFileIdentity};
+                                      OpType::kCheckChange, OpType::kFileIdentity,
+                                      OpType::kCheckWrite,  OpType::kListFolder};
 
 const FailureKind kFailureKinds[] = {
     {"read error", {OpType::kRead, OpType::kLength}, 100, false, false},
@@ -86,7 +87,9 @@ const FailureKind kFailureKinds[] = {
     {"short write, disk full", {OpType::kWrite}, 101, true, true},
     {"failed truncation", {OpType::kTruncate}, 101, false, false},
     {"access denied at open",
-     {OpType::kOpenForUpdate, OpType::kCreateNew, OpType::kCreateDirectory}, 5, false, false},
+     {OpType::kOpenForUpdate, OpType::kOpenForReading, OpType::kCreateNew,
+      OpType::kCreateDirectory, OpType::kHardLink},
+     5, false, false},
     {"failed rename", {OpType::kRename, OpType::kRenameNoReplace}, 5, false, false},
     {"failed remove", {OpType::kRemove}, 5, false, false},
     {"failed owner or mode", {OpType::kSetAttributes}, 5, false, false},
@@ -110,6 +113,9 @@ bool IsLookup(OpType type) {
 bool IsLookup(const FailureKind& kind) {
   return std::all_of(kind.types.begin(), kind.types.end(), [](OpType type) { return IsLookup(type); });
 }
+
+// An open of a data file: for update, or for reading in a report-only run.
+bool IsOpen(OpType type) { return type == OpType::kOpenForUpdate || type == OpType::kOpenForReading; }
 
 bool Strikes(const FailureKind& kind, OpType type) {
   return std::find(kind.types.begin(), kind.types.end(), type) != kind.types.end();
@@ -296,6 +302,20 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
   // A report-only run asks where a link leads only to keep one copy of what
   // it wrote per file; when it cannot tell, it keeps it under the name.
   if (ReportsOnly(c) && op.type == OpType::kResolveLink) return {ExpectedEnd::kCarriesOn, ""};
+  // What a report-only run asks to foresee a real run's failure (may this
+  // file be written, this name be made or replaced) is answered by the
+  // foresight: a refusal is told in a line, and the run goes on.
+  if (ReportsOnly(c) && (op.type == OpType::kCheckWrite || op.type == OpType::kCheckChange)) {
+    return {ExpectedEnd::kCarriesOn, ""};
+  }
+  // A backup the file system will not make as a second name of the file is
+  // made as a copy.
+  if (op.type == OpType::kHardLink) return {ExpectedEnd::kCarriesOn, ""};
+  // Which backups share their file with a data file is asked of every
+  // backup folder; a folder that cannot be listed holds none to separate.
+  if (op.type == OpType::kListFolder && op.name.find('/') != std::string::npos) {
+    return {ExpectedEnd::kCarriesOn, ""};
+  }
   if (c.keeps_backups && IsBackupProbe(journal, index)) return {ExpectedEnd::kCarriesOn, ""};
   const ExpectedEnd otherwise{kind.not_there ? ExpectedEnd::kTakenAsMissing : ExpectedEnd::kErrorExit,
                               ""};
@@ -305,23 +325,23 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
   std::size_t open = index;
   auto of_the_name = [&](std::size_t i) {
     return EqualIgnoringCase(journal[i].name, op.name) &&
-           (journal[i].type == OpType::kOpenForUpdate || IsLookup(journal[i].type));
+           (IsOpen(journal[i].type) || IsLookup(journal[i].type));
   };
   if (IsLookup(op.type)) {
     for (std::size_t i = index + 1; i < journal.size() && of_the_name(i); ++i) {
-      if (journal[i].type == OpType::kOpenForUpdate) {
+      if (IsOpen(journal[i].type)) {
         open = i;
         break;
       }
     }
     for (std::size_t i = index; open == index && i-- > 0 && of_the_name(i);) {
-      if (journal[i].type == OpType::kOpenForUpdate) open = i;
+      if (IsOpen(journal[i].type)) open = i;
     }
   }
-  if (journal[open].type != OpType::kOpenForUpdate) return otherwise;
+  if (!IsOpen(journal[open].type)) return otherwise;
   auto first_open = [&](const std::string& name, std::size_t from) {
     for (std::size_t i = from; i < journal.size(); ++i) {
-      if (journal[i].type == OpType::kOpenForUpdate && journal[i].name == name) return i;
+      if (IsOpen(journal[i].type) && journal[i].name == name) return i;
     }
     return journal.size();
   };

@@ -34,7 +34,7 @@
 
 #include "database/game_files.h"
 #include "platform/ascii_case.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "platform/posix/system_clock.h"
 #include "robustness/child_process.h"
 #include "robustness/damaged_universe.h"

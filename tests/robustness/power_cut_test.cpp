@@ -39,7 +39,7 @@
 
 #include "database/game_files.h"
 #include "platform/ascii_case.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "platform/errors.h"
 #include "robustness/backup_names.h"
 #include "robustness/damaged_universe.h"

@@ -1,9 +1,10 @@
 // -R is a real run that writes nothing: over many damaged game directories,
 // a -R run shows line for line what the same run without -R shows and ends
 // with the same error number, or, where the real run ends normally, with its
-// closing lines and 0 or 1. Where the difference could only come from the
-// file system's answers (a folder that takes no new name, a read-only file,
-// a stale temporary name), the report-only run asks the same questions.
+// closing lines and 0 or 1. Where the real run fails for want of write
+// access (a folder that takes no new name, a read-only file, a stale
+// temporary name it may not remove), the report-only run, which only reads,
+// finishes its check and says where the real run would fail.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,7 +30,8 @@
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
 #include "platform/file_system_wrapper.h"
-#include "platform/report_only_file_system.h"
+#include "safeguards/report_only.h"
+#include "support/faulty_file_system.h"
 #include "sample/universe.h"
 #include "shell/kvmedic.h"
 #include "support/fixed_clock.h"
@@ -47,6 +49,7 @@ using testing::GameDir;
 
 constexpr DayNumber kToday = 13215;  // of the test clock's date, 7 March 2024
 constexpr const char* kReportOnlyLine = "LOG-> Report only: no file was changed.";
+constexpr const char* kForeseenStart = "LOG-> Report only: a real run would fail with error ";
 
 // A game directory that takes no new name, no removal and no rename, as one
 // the runner may not write to; its files can still be updated in place.
@@ -147,8 +150,34 @@ Outcome RunIn(GameDir& dir, bool locked, const std::vector<std::string>& argumen
   return outcome;
 }
 
+// The lines of a report-only run that foresee a real run's failure.
+std::vector<std::string> Foreseen(const Outcome& report) {
+  std::vector<std::string> lines;
+  for (const std::string& line : report.lines) {
+    if (line.rfind(kForeseenStart, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
 // What the -R run must show, given what the real run showed.
 void ExpectAgreement(const Outcome& real, const Outcome& report) {
+  const std::vector<std::string> foreseen = Foreseen(report);
+  if (!foreseen.empty() || real.exit_code == kAccessDenied) {
+    // The real run failed (or stopped) for want of write access; the
+    // report-only run went on, said so, and counted what it found, or met
+    // a failure of its own further on (a short file) that is no lack of
+    // write access.
+    EXPECT_FALSE(foreseen.empty()) << "the real run's failure is not foreseen";
+    EXPECT_FALSE(real.errors.empty()) << "a failure is foreseen where the real run had none";
+    if (report.errors.empty()) {
+      EXPECT_TRUE(report.exit_code == 0 || report.exit_code == 1) << report.exit_code;
+    } else {
+      EXPECT_NE(report.exit_code, kAccessDenied) << report.errors.back();
+      EXPECT_EQ(report.errors.front(), "KVMedic has ended in error, the errorcode is " +
+                                           std::to_string(report.exit_code));
+    }
+    return;
+  }
   EXPECT_EQ(report.errors, real.errors);
   if (real.exit_code != 0) {
     EXPECT_EQ(report.exit_code, real.exit_code);
@@ -219,7 +248,8 @@ TEST(ReportOnlyAgreement, AReportOnlyRunShowsWhatTheRealRunShows) {
       report_switches.push_back("-R");
       Outcome report = RunIn(report_dir, shape.locked, report_switches);
       ExpectAgreement(real, report);
-      ++ends[std::to_string(real.exit_code) + " -> " + std::to_string(report.exit_code)];
+      ++ends[std::to_string(real.exit_code) + " -> " + std::to_string(report.exit_code) +
+             (Foreseen(report).empty() ? "" : " (foreseen)")];
 
       // Nothing but the log was written.
       auto after = FilesOf(report_dir);
@@ -233,13 +263,13 @@ TEST(ReportOnlyAgreement, AReportOnlyRunShowsWhatTheRealRunShows) {
   // The runs went both ways: normal ends with and without mends, and errors.
   EXPECT_GT(ends["0 -> 1"], 0);
   EXPECT_GT(ends["0 -> 0"], 0);
-  EXPECT_GT(ends["5 -> 5"], 0);
+  EXPECT_GT(ends["5 -> 1 (foreseen)"], 0);
   EXPECT_GT(ends["100 -> 100"], 0);
 }
 
 // A 1 TiB KVDATA.DAT of which only the first records hold anything, as a
-// failing disk can leave it: -B -R trims it in memory, holding the copy it
-// writes and nothing of the file.
+// failing disk can leave it: -B -R trims it in memory, reading its records
+// and nothing past them.
 TEST(ReportOnlyAgreement, ATerabyteFileIsTrimmedInMemoryWithoutBeingRead) {
   constexpr std::uint64_t kTerabyte = std::uint64_t{1} << 40;
   GameDir real_dir;
@@ -259,7 +289,8 @@ TEST(ReportOnlyAgreement, ATerabyteFileIsTrimmedInMemoryWithoutBeingRead) {
   // The pass alone on the report-only file system: what it holds is the
   // trim's copy, 1702 records, as written.
   testing::NativeFileSystem native(report_dir.path());
-  ReportOnlyFileSystem report_only(native);
+  testing::FaultyFileSystem journalled(native);
+  ReportOnlyFileSystem report_only(journalled);
   testing::RecordingConsole console;
   testing::FixedClock clock;
   Screen screen(console);
@@ -267,7 +298,11 @@ TEST(ReportOnlyAgreement, ATerabyteFileIsTrimmedInMemoryWithoutBeingRead) {
   GameFiles files(report_only, clock);
   PassContext context{files, log, screen};
   CheckFileSizes(context);
-  EXPECT_EQ(report_only.BytesHeld(), kMainFile.ExpectedSize());
+  for (const testing::Operation& op : journalled.journal()) {
+    if (op.type == testing::OpType::kRead) {
+      EXPECT_LE(op.offset + op.size, kMainFile.ExpectedSize());
+    }
+  }
   RecordFile trimmed = files.Open(kMainFile);
   EXPECT_EQ(trimmed.Length(), kMainFile.ExpectedSize());
   EXPECT_EQ(report_dir.SizeOf(kMainFile.name), kTerabyte);
@@ -358,7 +393,7 @@ ProcessOutcome RunInFolder(const FolderCase& folder, const std::string& binary,
   return outcome;
 }
 
-TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeGivesTheRealRunsError) {
+TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeIsForeseen) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run the tool as a user who may not change the folder";
   }
@@ -376,8 +411,11 @@ TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeGivesTheRealRunsError) {
     const ProcessOutcome real = RunInFolder(folder, binary, {"-B", "-L"});
     const ProcessOutcome report = RunInFolder(folder, binary, {"-B", "-L", "-R"});
     EXPECT_EQ(real.exit_code, kAccessDenied) << real.output;
-    EXPECT_EQ(report.exit_code, real.exit_code) << report.output;
-    EXPECT_EQ(report.output, real.output);
+    // The trim and the file to make are found; the failure is foreseen.
+    EXPECT_EQ(report.exit_code, 1) << report.output;
+    EXPECT_NE(report.output.find("Report only: a real run would fail with error 5, while "),
+              std::string::npos)
+        << report.output;
   }
 }
 

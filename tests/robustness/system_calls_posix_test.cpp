@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "database/game_files.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "robustness/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"

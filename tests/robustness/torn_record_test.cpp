@@ -1,11 +1,13 @@
-// A record write that fails partway, or not at all, must not leave the
-// record torn where the disk still takes a write, and must still end the run.
+// A write that fails partway, or not at all, while a changed file is put in
+// place must leave the data file as it was, every record whole, and must
+// still end the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "database/record_file.h"
+#include "safeguards/put_in_place.h"
 #include "platform/errors.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
@@ -33,14 +35,15 @@ TEST(TornRecord, AFailedRecordWriteIsPutDownWholeAndStillEndsTheRun) {
     FaultyFileSystem files(disk);
     std::unique_ptr<File> handle;
     ASSERT_EQ(files.OpenForUpdate("KVDATA.DAT", &handle), kNoError);
-    RecordFile file(std::move(handle), "KVDATA.DAT", kRecordSize);
+    constexpr DataFileSpec kThreeRecords{"KVDATA.DAT", "KVDATA.NEW", kRecordSize, 3};
+    FileImage image(std::move(handle), "KVDATA.DAT", kThreeRecords);
     files.SetFault(Fault{OpType::kWrite, 1, kWriteError, failure.partial});
 
     const Bytes record(kRecordSize, 0x22);
     int code = kNoError;
     try {
-      file.WriteRecord(1, record);
-      file.Close();  // the gathered record goes down here
+      RecordFile(image).WriteRecord(1, record);
+      PutInPlace(files, {&image}, {nullptr, [] {}, [](const std::string&) {}});
     } catch (const RunTimeError& error) {
       code = error.code;
     }

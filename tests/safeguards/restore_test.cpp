@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "database/game_files.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "platform/errors.h"
 #include "robustness/damaged_universe.h"
 #include "safeguards/backup_lists.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "robustness/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -61,14 +61,14 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        {ErrorLine(101), "While writing XENOS.NEW: No space left on device"}},
       {"a full disk under a data file",
        [](GameDir&, ToolRun& run) {
-         run.files().FailAlways(OpType::kWrite, kMainFile.name, kWriteError,
+         run.files().FailAlways(OpType::kWrite, kMainFile.temporary_name, kWriteError,
                                 "No space left on device");
        },
        {"-A"},
        101,
-       {ErrorLine(101), "While writing KVDATA.DAT: No space left on device"}},
-      // The data file's first change waits for its backup, which fails: the
-      // line names the backup's folder, not the data file.
+       {ErrorLine(101), "While writing KVDATA.NEW: No space left on device"}},
+      // The data file is replaced only once its backup is made, which fails:
+      // the line names the backup's folder, not the data file.
       {"a backup folder that cannot be made",
        [](GameDir&, ToolRun& run) {
          run.files().FailAlways(OpType::kCreateDirectory, "kvmedic-backup", kAccessDenied,

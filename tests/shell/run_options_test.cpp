@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -177,11 +177,17 @@ TEST(KeepBackups, TheBackupsLineIsInTheLogBeforeTheChangeItGuards) {
     return journal.size();
   };
   const std::string backup = std::string(kBackupRoot) + "/20240307-091502/KVDATA.DAT";
-  std::size_t named = first(OpType::kRenameNoReplace, backup + kPartialBackupEnding, 0);
+  // The backup is the file itself, under a second name; the line that names
+  // it reaches the log, flushed, before the new file takes the data file's
+  // name.
+  std::size_t named = first(OpType::kHardLink, "KVDATA.DAT", 0);
   std::size_t logged = first(OpType::kWrite, "run.log", named);
-  std::size_t changed = first(OpType::kWrite, "KVDATA.DAT", 0);
+  std::size_t flushed = first(OpType::kSync, "run.log", logged);
+  std::size_t changed = first(OpType::kRename, "KVDATA.NEW", 0);
   ASSERT_LT(named, journal.size());
+  ASSERT_LT(changed, journal.size());
   EXPECT_LT(logged, changed);
+  EXPECT_LT(flushed, changed);
   Bytes log = dir.ReadFile("run.log");
   EXPECT_NE(std::string(log.begin(), log.end()).find("Backup written: " + ShownPath(backup)),
             std::string::npos);

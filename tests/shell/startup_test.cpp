@@ -120,20 +120,21 @@ TEST(ErrorExit, NamesTheErrorAndItsHint) {
   const Case cases[] = {
       {2, {"KVMedic has ended in error, the errorcode is 2",
            "A file required by KVMedic was not found in the KVGAME subdir",
-           "While writing KVDATA.DAT"}},
+           "While writing KVDATA.NEW"}},
       {4, {"KVMedic has ended in error, the errorcode is 4",
            "You need to have more DOS file handles, increase the FILES=xx in your CONFIG.SYS",
-           "We reccommend that you use FILES=20", "While writing KVDATA.DAT"}},
+           "We reccommend that you use FILES=20", "While writing KVDATA.NEW"}},
       {5, {"KVMedic has ended in error, the errorcode is 5",
            "Files that must be updated have been changed to read only",
-           "While writing KVDATA.DAT"}},
-      {101, {"KVMedic has ended in error, the errorcode is 101", "While writing KVDATA.DAT"}},
+           "While writing KVDATA.NEW"}},
+      {101, {"KVMedic has ended in error, the errorcode is 101", "While writing KVDATA.NEW"}},
   };
   for (const Case& c : cases) {
     GameDir dir;
     dir.WriteBlankGame();
     ToolRun run(dir);
-    // The write of record 0 at start-up fails with the case's number.
+    // The first write of the run fails with the case's number: that of the
+    // new KVDATA.DAT, whose record 0 start-up filled in.
     run.files().SetFault({OpType::kWrite, 1, c.code});
     EXPECT_EQ(run.Run({"-A"}), c.code);
     EXPECT_EQ(run.console().error_lines(), c.lines);

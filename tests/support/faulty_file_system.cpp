@@ -27,6 +27,11 @@ const char* OpTypeName(OpType type) {
     case OpType::kSync: return "sync";
     case OpType::kClose: return "close";
     case OpType::kFileIdentity: return "file-identity";
+    case OpType::kOpenForReading: return "open-for-reading";
+    case OpType::kCheckWrite: return "check-write";
+    case OpType::kHardLink: return "hard-link";
+    case OpType::kCopyExtendedAttributes: return "copy-extended-attributes";
+    case OpType::kNextData: return "next-data";
   }
   return "?";
 }
@@ -73,6 +78,11 @@ class FaultyFile : public File {
     bool partial = false;
     if (int code = fs_.Check(OpType::kFileIdentity, name_, 0, 0, &partial)) return code;
     return base_->Identity(identity);
+  }
+  int NextData(std::uint64_t offset, std::uint64_t* data) override {
+    bool partial = false;
+    if (int code = fs_.Check(OpType::kNextData, name_, offset, 0, &partial)) return code;
+    return base_->NextData(offset, data);
   }
   int Close() override {
     bool partial = false;
@@ -156,6 +166,33 @@ int FaultyFileSystem::OpenForUpdate(const std::string& name,
   int code = base_.OpenForUpdate(name, &base);
   if (code == 0) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
   return code;
+}
+
+int FaultyFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+  bool partial = false;
+  if (int code = Check(OpType::kOpenForReading, name, 0, 0, &partial)) return code;
+  std::unique_ptr<File> base;
+  int code = base_.OpenForReading(name, &base);
+  if (code == 0) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
+  return code;
+}
+
+int FaultyFileSystem::CheckWrite(const std::string& name) {
+  bool partial = false;
+  if (int code = Check(OpType::kCheckWrite, name, 0, 0, &partial)) return code;
+  return base_.CheckWrite(name);
+}
+
+int FaultyFileSystem::HardLink(const std::string& from, const std::string& to) {
+  bool partial = false;
+  if (int code = Check(OpType::kHardLink, from, 0, 0, &partial)) return code;
+  return base_.HardLink(from, to);
+}
+
+int FaultyFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
+  bool partial = false;
+  if (int code = Check(OpType::kCopyExtendedAttributes, to, 0, 0, &partial)) return code;
+  return base_.CopyExtendedAttributes(from, to);
 }
 
 int FaultyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {

@@ -36,6 +36,11 @@ enum class OpType {
   kSync,
   kClose,
   kFileIdentity,
+  kOpenForReading,
+  kCheckWrite,
+  kHardLink,
+  kCopyExtendedAttributes,
+  kNextData,
 };
 
 const char* OpTypeName(OpType type);
@@ -91,6 +96,10 @@ class FaultyFileSystem : public FileSystem {
 
   Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  int CheckWrite(const std::string& name) override;
+  int HardLink(const std::string& from, const std::string& to) override;
+  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;

@@ -182,6 +182,21 @@ int MemoryFileSystem::Identity(const std::string& name, FileIdentity* identity) 
   return kNoError;
 }
 
+int MemoryFileSystem::CheckWrite(const std::string& name) {
+  if (folders_.count(name) != 0) return kAccessDenied;
+  return files_.count(name) != 0 ? kNoError : kFileNotFound;
+}
+
+int MemoryFileSystem::HardLink(const std::string& from, const std::string& to) {
+  auto it = files_.find(from);
+  if (it == files_.end()) return folders_.count(from) != 0 ? kAccessDenied : kFileNotFound;
+  if (Exists(to)) return kAccessDenied;
+  std::string folder = FolderOf(to);
+  if (!folder.empty() && folders_.count(folder) == 0) return kFileNotFound;
+  files_[to] = it->second;
+  return kNoError;
+}
+
 int MemoryFileSystem::CreateDirectory(const std::string& name) {
   if (Exists(name)) return kAccessDenied;
   std::string folder = FolderOf(name);

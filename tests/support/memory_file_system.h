@@ -37,7 +37,15 @@ class MemoryFileSystem : public FileSystem {
 
   Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override {
+    return OpenForUpdate(name, file);
+  }
+  // Every file may be written.
+  int CheckWrite(const std::string& name) override;
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  // The second name shares the bytes, as one file.
+  int HardLink(const std::string& from, const std::string& to) override;
+  int CopyExtendedAttributes(const std::string&, const std::string&) override { return 0; }
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;

@@ -1,6 +1,6 @@
-// What the last pass did to one file: the journal entries on `name` from its
-// last open on. Start-up opens KVDATA.DAT too, so this separates the work of
-// a single pass from that of the start-up load.
+// What a run did to the game's files, as the journal of its file system
+// shows it: the entries on a file from its last open on, how often a file
+// was put in place, and the putting in place of a pass called on its own.
 #ifndef KVMEDIC_TESTS_SUPPORT_PASS_JOURNAL_H_
 #define KVMEDIC_TESTS_SUPPORT_PASS_JOURNAL_H_
 
@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "database/data_file_spec.h"
+#include "database/game_files.h"
+#include "safeguards/put_in_place.h"
 #include "support/faulty_file_system.h"
 
 namespace kv::testing {
@@ -48,6 +51,19 @@ inline std::vector<int> RecordsCovered(const std::vector<Operation>& ops,
     }
   }
   return records;
+}
+
+// How often the run put `layout`'s file in place: the renames of its
+// temporary file.
+inline int TimesPutInPlace(const FaultyFileSystem& files, const DataFileSpec& layout) {
+  return files.CountOf(OpType::kRename, layout.temporary_name) +
+         files.CountOf(OpType::kRenameNoReplace, layout.temporary_name);
+}
+
+// Puts what a pass called on its own did to `files` in place, as the run
+// does at its end.
+inline void PutInPlaceNow(GameFiles& files) {
+  PutInPlace(files.file_system(), files.Images(), {nullptr, [] {}, [](const std::string&) {}});
 }
 
 // The record indexes `first` to `last`, in order.

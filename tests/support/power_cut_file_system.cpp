@@ -483,6 +483,45 @@ int PowerCutFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<F
   return kNoError;
 }
 
+int PowerCutFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+  Begin("open for reading", name);
+  int error = kNoError;
+  Node* node = NodeOf(name, &error);
+  if (node == nullptr) return error;
+  if (node->folder) return kAccessDenied;
+  std::string last;
+  Node* parent = ParentOf(name, &last, &error);
+  *file = std::make_unique<PowerCutFile>(parent->names.at(last), name, *this);
+  return kNoError;
+}
+
+int PowerCutFileSystem::CheckWrite(const std::string& name) {
+  Begin("check write", name);
+  int error = kNoError;
+  Node* node = NodeOf(name, &error);
+  if (node == nullptr) return error;
+  return node->folder || (node->attributes.mode & 0222) == 0 ? kAccessDenied : kNoError;
+}
+
+int PowerCutFileSystem::HardLink(const std::string& from, const std::string& to) {
+  Begin("link", from, to);
+  int error = kNoError;
+  std::string from_last;
+  Node* from_parent = ParentOf(from, &from_last, &error);
+  if (from_parent == nullptr) return error;
+  auto it = from_parent->names.find(from_last);
+  if (it == from_parent->names.end()) return kFileNotFound;
+  if (it->second->folder) return kAccessDenied;
+  std::string last;
+  Node* parent = ParentOf(to, &last, &error);
+  if (parent == nullptr) return error;
+  if (parent->names.count(last) != 0) return kAccessDenied;
+  parent->names[last] = it->second;
+  parent->name_changes.push_back({NextSequence(), {{last, it->second}}});
+  Changed();
+  return kNoError;
+}
+
 int PowerCutFileSystem::AddName(const std::string& name, bool folder,
                                 std::shared_ptr<Node>* made) {
   int error = kNoError;

@@ -121,6 +121,10 @@ class PowerCutFileSystem : public FileSystem {
 
   Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  int CheckWrite(const std::string& name) override;
+  int HardLink(const std::string& from, const std::string& to) override;
+  int CopyExtendedAttributes(const std::string&, const std::string&) override { return 0; }
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;

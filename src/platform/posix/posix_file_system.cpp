@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,6 +140,22 @@ class PosixFile : public File {
     return kNoError;
   }
 
+  int NextData(std::uint64_t offset, std::uint64_t* data) override {
+    off_t found = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
+    if (found >= 0) {
+      *data = static_cast<std::uint64_t>(found);
+      return kNoError;
+    }
+    // Only a hole from `offset` to the end; or a file system that cannot
+    // tell holes apart, whose bytes are all data then.
+    if (errno == ENXIO) return Length(data);
+    if (errno == EINVAL || errno == ENOTSUP) {
+      *data = offset;
+      return kNoError;
+    }
+    return Fail(kReadError);
+  }
+
  private:
   int Fail(int number) {
     *last_error_ = errno;
@@ -229,6 +246,7 @@ Lookup PosixFileSystem::Find(const std::string& name) {
 
 int PosixFileSystem::OpenFile(const std::string& name, int flags,
                               std::unique_ptr<File>* file) {
+  const bool writes = (flags & O_ACCMODE) != O_RDONLY;
   int fd = ::open(PathOf(name).c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(errno, Operation::kOpen);
   struct stat st;
@@ -239,7 +257,7 @@ int PosixFileSystem::OpenFile(const std::string& name, int flags,
   }
   // A folder is no file; a file that nobody may write is frozen on purpose
   // (chmod a-w), and root, who could write it anyway, obeys that too.
-  bool frozen = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  bool frozen = writes && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   if (S_ISDIR(st.st_mode) || frozen) {
     ::close(fd);
     return Fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES, Operation::kOpen);
@@ -251,6 +269,84 @@ int PosixFileSystem::OpenFile(const std::string& name, int flags,
 int PosixFileSystem::OpenForUpdate(const std::string& name,
                                    std::unique_ptr<File>* file) {
   return OpenFile(name, O_RDWR, file);
+}
+
+int PosixFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+  return OpenFile(name, O_RDONLY, file);
+}
+
+int PosixFileSystem::CheckWrite(const std::string& name) {
+  std::string path = PathOf(name);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
+  // As OpenFile refuses them for update: a folder, and a file frozen on
+  // purpose (no write bit for anyone), even to root.
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR, Operation::kOpen);
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return Fail(EACCES, Operation::kOpen);
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return Fail(errno, Operation::kOpen);
+  }
+  struct statvfs volume;
+  if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+    return Fail(EROFS, Operation::kOpen);
+  }
+  return kNoError;
+}
+
+int PosixFileSystem::HardLink(const std::string& from, const std::string& to) {
+  if (::linkat(AT_FDCWD, PathOf(from).c_str(), AT_FDCWD, PathOf(to).c_str(), 0) == 0) {
+    return kNoError;
+  }
+  return Fail(errno, Operation::kOpen);
+}
+
+int PosixFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
+  const std::string source = PathOf(from);
+  const std::string copy = PathOf(to);
+  // The list of names, then each value; a list that grew between the two
+  // calls is asked for again.
+  std::vector<char> list;
+  for (;;) {
+    ssize_t size = ::listxattr(source.c_str(), nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return kNoError;  // none on this file system
+      return Fail(errno, Operation::kRead);
+    }
+    if (size == 0) return kNoError;
+    list.resize(static_cast<std::size_t>(size));
+    size = ::listxattr(source.c_str(), list.data(), list.size());
+    if (size >= 0) {
+      list.resize(static_cast<std::size_t>(size));
+      break;
+    }
+    if (errno != ERANGE) return Fail(errno, Operation::kRead);
+  }
+  std::vector<char> value;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::string name(list.data() + at);
+    at += name.size() + 1;
+    ssize_t size = ::getxattr(source.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) {
+      if (errno == ENODATA) continue;  // gone meanwhile
+      return Fail(errno, Operation::kRead);
+    }
+    value.resize(static_cast<std::size_t>(size));
+    size = ::getxattr(source.c_str(), name.c_str(), value.data(), value.size());
+    if (size < 0) return Fail(errno, Operation::kRead);
+    if (::setxattr(copy.c_str(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) ==
+        0) {
+      continue;
+    }
+    // The system's own names (a security label, a trusted note) are kept by
+    // the system or by root only; a runner who may not give them leaves them
+    // as the copy has them. The user's names and the ACL are always copied.
+    const bool users = name.rfind("user.", 0) == 0 || name.rfind("system.posix_acl_", 0) == 0;
+    if (!users && (errno == EPERM || errno == ENOTSUP || errno == EACCES)) continue;
+    return Fail(errno, Operation::kWrite);
+  }
+  return kNoError;
 }
 
 int PosixFileSystem::CreateNew(const std::string& name,

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -24,7 +25,11 @@ class PosixFileSystem : public FileSystem {
   Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name,
                     std::unique_ptr<File>* file) override;
+  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  int CheckWrite(const std::string& name) override;
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  int HardLink(const std::string& from, const std::string& to) override;
+  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;

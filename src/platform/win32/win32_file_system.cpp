@@ -323,10 +323,11 @@ Lookup Win32FileSystem::Find(const std::string& name) {
 }
 
 int Win32FileSystem::OpenFile(const std::string& name, unsigned long disposition,
-                              unsigned long flags, std::unique_ptr<File>* file) {
+                              unsigned long flags, std::unique_ptr<File>* file,
+                              unsigned long access) {
   std::wstring path = WideOf(PathOf(name));
   // Other programs may read and write the file meanwhile, as on POSIX.
-  HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  HANDLE handle = ::CreateFileW(path.c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
@@ -346,14 +347,41 @@ int Win32FileSystem::OpenForUpdate(const std::string& name,
     return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
   }
   // A directory fails with ERROR_ACCESS_DENIED.
-  return OpenFile(name, OPEN_EXISTING, 0, file);
+  return OpenFile(name, OPEN_EXISTING, 0, file, GENERIC_READ | GENERIC_WRITE);
+}
+
+int Win32FileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+  return OpenFile(name, OPEN_EXISTING, 0, file, GENERIC_READ);
+}
+
+int Win32FileSystem::CheckWrite(const std::string& name) {
+  // What OpenForUpdate refuses by itself: a folder, or the read-only
+  // attribute.
+  DWORD attributes = ::GetFileAttributesW(WideOf(PathOf(name)).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(::GetLastError(), Win32Operation::kOpen);
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
+  }
+  return kNoError;
+}
+
+int Win32FileSystem::HardLink(const std::string& from, const std::string& to) {
+  if (::CreateHardLinkW(WideOf(PathOf(to)).c_str(), WideOf(PathOf(from)).c_str(), nullptr)) {
+    return kNoError;
+  }
+  return Fail(::GetLastError(), Win32Operation::kOpen);
+}
+
+int Win32FileSystem::CopyExtendedAttributes(const std::string&, const std::string&) {
+  return kNoError;
 }
 
 int Win32FileSystem::CreateNew(const std::string& name,
                                std::unique_ptr<File>* file) {
   // A name that is there as anything, a link included, fails: the link is
   // not followed to make its target.
-  return OpenFile(name, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, file);
+  return OpenFile(name, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, file,
+                  GENERIC_READ | GENERIC_WRITE);
 }
 
 int Win32FileSystem::Remove(const std::string& name) {
@@ -362,8 +390,18 @@ int Win32FileSystem::Remove(const std::string& name) {
 }
 
 int Win32FileSystem::Rename(const std::string& from, const std::string& to) {
-  // One step over the old file, which stays whole until the new one has
-  // taken its name.
+  // Over a file that is there, ReplaceFileW, which gives the new file the
+  // old one's attributes (hidden, system, archive) and security, so that an
+  // ACL granting the game's account write access survives.
+  const std::wstring source = WideOf(PathOf(from));
+  const std::wstring target = WideOf(PathOf(to));
+  if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr)) {
+      return kNoError;
+    }
+    return Fail(::GetLastError(), Win32Operation::kOpen);
+  }
+  // Else one step, which takes the name only when the new file is whole.
   if (::MoveFileExW(WideOf(PathOf(from)).c_str(), WideOf(PathOf(to)).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return kNoError;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -26,7 +27,13 @@ class Win32FileSystem : public FileSystem {
   Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name,
                     std::unique_ptr<File>* file) override;
+  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  int CheckWrite(const std::string& name) override;
   int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  int HardLink(const std::string& from, const std::string& to) override;
+  // ReplaceFileW keeps the replaced file's attributes and security: nothing
+  // more to copy.
+  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
   int Remove(const std::string& name) override;
   int Rename(const std::string& from, const std::string& to) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
@@ -51,7 +58,7 @@ class Win32FileSystem : public FileSystem {
   // number.
   int Fail(unsigned long error, Win32Operation operation);
   int OpenFile(const std::string& name, unsigned long disposition, unsigned long flags,
-               std::unique_ptr<File>* file);
+               std::unique_ptr<File>* file, unsigned long access);
 
   std::string directory_;
   // The code of the last failure, shared with the files this one opened.

@@ -1,5 +1,6 @@
 // The owner, group, mode and time that a backup and its folders get, on real
-// files: the copy those of its original, the folders those of the game's
+// files: the backup those of its original (a hard link by being the same
+// file, a copy by being given them), the folders those of the game's
 // directory, whatever the runner's umask.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -8,8 +9,9 @@
 
 #include <string>
 
-#include "platform/backup_file_system.h"
+#include "platform/file_system_wrapper.h"
 #include "platform/posix/posix_file_system.h"
+#include "safeguards/backups.h"
 #include "support/fixed_clock.h"
 #include "support/game_dir.h"
 
@@ -38,7 +40,15 @@ class TightUmask {
   mode_t old_;
 };
 
-class BackupAttributes : public ::testing::Test {
+// A file system that makes no hard links, as FAT does not: backups are
+// copies there.
+class WithoutLinks : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  int HardLink(const std::string&, const std::string&) override { return kAccessDenied; }
+};
+
+class BackupAttributes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     dir_.WriteFile("KVDATA.DAT", Bytes(5000, 3));
@@ -48,13 +58,18 @@ class BackupAttributes : public ::testing::Test {
     ASSERT_EQ(::utimensat(AT_FDCWD, dir_.PathOf("KVDATA.DAT").c_str(), times, 0), 0);
   }
 
-  // Backs up KVDATA.DAT in blocks of 1 KiB.
+  // Backs up KVDATA.DAT: as a hard link, or (the parameter) as a copy.
   void BackUp() {
     TightUmask umask;
-    PosixFileSystem files(dir_.path());
-    BackupFileSystem backups(files, clock_, {"KVDATA.DAT"}, [](const std::string&) {}, 1024);
-    ASSERT_EQ(backups.BackUp("KVDATA.DAT"), 0);
+    PosixFileSystem posix(dir_.path());
+    WithoutLinks without_links(posix);
+    FileSystem& files = GetParam() ? static_cast<FileSystem&>(without_links) : posix;
+    Backups backups(files, clock_, [](const std::string&) {});
+    backups.WriteBackupFolder({{"KVDATA.DAT", "KVDATA.DAT"}});
     EXPECT_EQ(dir_.ReadFile(kFolder + "/KVDATA.DAT"), Bytes(5000, 3));
+    const bool linked = StatOf(dir_.PathOf(kFolder + "/KVDATA.DAT")).st_ino ==
+                        StatOf(dir_.PathOf("KVDATA.DAT")).st_ino;
+    EXPECT_EQ(linked, !GetParam());
   }
 
   // The owner, group and mode of the copy are its original's, and those of
@@ -78,7 +93,7 @@ class BackupAttributes : public ::testing::Test {
   FixedClock clock_;
 };
 
-TEST_F(BackupAttributes, CopyKeepsItsOriginalsModeAndTime) {
+TEST_P(BackupAttributes, KeepsItsOriginalsModeAndTime) {
   BackUp();
   ExpectOwnersAndModes();
   struct stat copy = StatOf(dir_.PathOf(kFolder + "/KVDATA.DAT"));
@@ -86,7 +101,7 @@ TEST_F(BackupAttributes, CopyKeepsItsOriginalsModeAndTime) {
   EXPECT_EQ(copy.st_mtim.tv_nsec, 123456789);
 }
 
-TEST_F(BackupAttributes, AsRootCopyAndFoldersKeepTheGameUsersOwnership) {
+TEST_P(BackupAttributes, AsRootBackupAndFoldersKeepTheGameUsersOwnership) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give files to a second user";
   // A second user and group, which need not have a name.
   constexpr uid_t kUser = 4242;
@@ -98,6 +113,9 @@ TEST_F(BackupAttributes, AsRootCopyAndFoldersKeepTheGameUsersOwnership) {
   ExpectOwnersAndModes();
   EXPECT_EQ(StatOf(dir_.PathOf(kFolder + "/KVDATA.DAT")).st_uid, kUser);
 }
+
+INSTANTIATE_TEST_SUITE_P(LinkAndCopy, BackupAttributes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Copy" : "HardLink"; });
 
 }  // namespace
 }  // namespace kv

@@ -1,0 +1,60 @@
+// A report-only run (-R) is the same run without putting anything in place
+// and without backups. It reads only: the game's files are opened for
+// reading, so that an account with read access alone can run it, and
+// nothing is made, removed or renamed. What it keeps of a real run is the
+// foresight of where that run would fail for want of write access: each
+// data file it opens that a real run could not open for update, each folder
+// that would not take a file put in place, and the backup folder that -K
+// could not make. Each cause is said once, as a report line.
+#ifndef KVMEDIC_SAFEGUARDS_REPORT_ONLY_H_
+#define KVMEDIC_SAFEGUARDS_REPORT_ONLY_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/file_image.h"
+#include "platform/file_system.h"
+#include "platform/file_system_wrapper.h"
+
+namespace kv {
+
+class ReportOnlyFileSystem : public FileSystemWrapper {
+ public:
+  explicit ReportOnlyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
+
+  // Opens for reading, and foresees whether a real run's open for update
+  // would fail.
+  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  // The one removal a run makes on its own, the erase of the ship status
+  // file, ignores its failure: nothing to foresee, nothing removed.
+  int Remove(const std::string& name) override;
+  // Nothing else a report-only run asks for changes a file or a name; each
+  // is refused, so that no change can slip through.
+  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int HardLink(const std::string& from, const std::string& to) override;
+  int CreateDirectory(const std::string& name) override;
+  int RemoveDirectory(const std::string& name) override;
+  int SetAttributes(const std::string& name, const FileAttributes& attributes,
+                    bool with_time) override;
+  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
+
+  // Foresees the putting in place of each changed one of `images`, and with
+  // `keep_backups` the making of the backup folder.
+  void ForeseePutInPlace(const std::vector<FileImage*>& images, bool keep_backups);
+
+  // The report lines of the failures foreseen, one per cause.
+  const std::vector<std::string>& Foreseen() const { return foreseen_; }
+
+ private:
+  // Notes that a real run would fail with `code` at `operation` on `name`.
+  void Foresee(int code, const std::string& operation, const std::string& name);
+
+  std::vector<std::string> foreseen_;
+};
+
+}  // namespace kv
+
+#endif  // KVMEDIC_SAFEGUARDS_REPORT_ONLY_H_
