@@ -19,7 +19,7 @@
 
 #include "database/game_files.h"
 #include "platform/ascii_case.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 #include "robustness/backup_names.h"
 #include "robustness/damaged_universe.h"
 #include "robustness/text_console.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/config_record.h"
 #include "database/game_files.h"
 #include "database/planet_record.h"
 #include "database/player_record.h"
@@ -199,6 +200,20 @@ std::vector<DamageCase> DamageCases() {
          }
        },
        "Mends found: 4 (-B 2, -L 1, -F 1)"},
+      {"a warp lane behind an empty slot (silent)",
+       [](GameDir& d) {
+         Edit<SectorRecord>(d, kMainFile, SectorIndex(32), [](auto& s) {
+           const std::int16_t lanes[] = {0, 2, 0, 0, 0, 0};
+           for (std::size_t i = 0; i < 6; ++i) s.Set(SectorRecord::Warp_Lanes[i], lanes[i]);
+         });
+       },
+       "Mends found: 1 (-S 1)"},
+      {"a setting of record 0 missing, which start-up fills in",
+       [](GameDir& d) {
+         Edit<ConfigRecord>(d, kMainFile, kConfigIndex,
+                            [](auto& c) { c.Set(ConfigRecord::Game_Setting_3, 0); });
+       },
+       "Mends found: 1 (start-up 1)"},
   };
 }
 
@@ -219,6 +234,28 @@ TEST(ReportOnlyMends, EachDamagedValueIsOneMendOfTheJobThatMendsIt) {
     RunResult again = RunOn(dir, {2024, 3, 9, 6, 0, 0}, {"-R", "-A"});
     EXPECT_EQ(again.exit_code, 0);
     EXPECT_EQ(Closing(again).back(), "Mends found: none");
+  }
+}
+
+// -R with -K, in either order, is a report-only run: no file changes and no
+// backup folder is made.
+TEST(ReportOnlyMends, WithBackupsChangesNothingAndMakesNoBackupFolder) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-R", "-K", "-A"}, std::vector<std::string>{"-K", "-R", "-A"}}) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    GameDir dir;
+    WriteSoundGame(dir);
+    Edit<SectorRecord>(dir, kMainFile, SectorIndex(17),
+                       [](auto& s) { s.Set(SectorRecord::Port_Number, 401); });
+    dir.Remove(kXenosFile.name);
+    const Bytes main_file = dir.ReadFile(kMainFile.name);
+    RunResult result = RunOn(dir, {2024, 3, 8, 6, 0, 0}, arguments);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(Closing(result).front(), kReportOnlyLine);
+    EXPECT_EQ(dir.ReadFile(kMainFile.name), main_file);
+    EXPECT_FALSE(dir.Exists(kXenosFile.name));
+    EXPECT_FALSE(dir.Exists("kvmedic-backup"));
+    EXPECT_FALSE(dir.Exists(kMainFile.temporary_name));
   }
 }
 
