@@ -258,9 +258,15 @@ void Backups::WriteBackupFolder(const std::vector<BackupSource>& sources,
   };
   if (int error = MakeFolder()) fail(error, "creating", InFolder(root_, "..."));
   for (const BackupSource& source : sources) {
+    // A file is kept once a run: its first backup is the one to undo to.
+    const bool kept = std::any_of(kept_.begin(), kept_.end(),
+                                  [&](const ListedCopy& listed) { return listed.name == source.name; });
+    if (kept) continue;
     if (int error = Keep(source)) fail(error, "writing the backup of", source.name);
   }
-  created_.insert(created_.end(), created.begin(), created.end());
+  for (const std::string& name : created) {
+    if (std::find(created_.begin(), created_.end(), name) == created_.end()) created_.push_back(name);
+  }
   if (int error = WriteLists()) fail(error, "writing the lists of", folder_);
   if (int error = SyncFolders()) fail(error, "flushing", folder_);
   for (std::size_t i = kept_before; i < kept_.size(); ++i) {

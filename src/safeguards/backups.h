@@ -65,7 +65,7 @@ class Backups {
   // listed in SHA256SUMS, and `created` (data files about to be made where
   // none were) listed in CREATED; then the folders flushed. A failure throws
   // RunTimeError and leaves nothing of this call behind. A later call adds
-  // to the same folder.
+  // to the same folder; a file kept or listed already is kept once.
   void WriteBackupFolder(const std::vector<BackupSource>& sources,
                          const std::vector<std::string>& created = {});
   // Takes the data file found as `name` off the folder, whose file is not

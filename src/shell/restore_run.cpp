@@ -58,10 +58,11 @@ int RunRestore(const std::vector<std::string>& parameters,
       return static_cast<int>(kNoError);
     };
     request.back_up = [keep, &files](const std::string& name) {
-      // A backup of the file a link leads to, never of the link.
+      // A backup of the file a link leads to, never of the link, under the
+      // data file's own name (a link's target may lie in another folder).
       std::string target = name;
       if (int error = files.ResolveLink(name, &target)) return error;
-      return keep({{name, target}}, {});
+      return keep({{name.substr(name.find_last_of('/') + 1), target}}, {});
     };
     request.list_created = [keep](const std::string& name) { return keep({}, {name}); };
     request.unlist_created = [backup](const std::string& name) { backup->Drop(name); };

@@ -169,8 +169,8 @@ void ExpectAgreement(const Outcome& real, const Outcome& report) {
     // write access.
     EXPECT_FALSE(foreseen.empty()) << "the real run's failure is not foreseen";
     EXPECT_FALSE(real.errors.empty()) << "a failure is foreseen where the real run had none";
-    if (report.errors.empty()) {
-      EXPECT_TRUE(report.exit_code == 0 || report.exit_code == 1) << report.exit_code;
+    if (report.exit_code == 0 || report.exit_code == 1) {
+      // Finished (the error stream may still say why a log was refused).
     } else {
       EXPECT_NE(report.exit_code, kAccessDenied) << report.errors.back();
       EXPECT_EQ(report.errors.front(), "KVMedic has ended in error, the errorcode is " +

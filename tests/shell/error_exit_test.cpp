@@ -204,16 +204,17 @@ TEST(WhatFailed, TheLastErrorLineNamesTheOperationAndTheFile) {
        {"-B"},
        100,
        {"While opening VESSELS.DAT: Input/output error"}},
-      {"access denied to KVDATA.DAT for the size check",
+      {"access denied to VESSELS.DAT for the size check",
        [](GameDir&, ToolRun& run) {
-         // The start-up's open is the first; the ship file's the second.
+         // The start-up's open is the first; the ship file's the second. The
+         // main file is held from start-up on: the check opens it no more.
          run.files().SetFault(
-             Fault{OpType::kOpenForUpdate, 3, kAccessDenied, false, false, false,
+             Fault{OpType::kOpenForUpdate, 2, kAccessDenied, false, false, false,
                    "Permission denied"});
        },
        {"-B"},
        5,
-       {"While opening KVDATA.DAT: Permission denied"}},
+       {"While opening VESSELS.DAT: Permission denied"}},
       {"a missing VESSELS.DAT for the size check",
        [](GameDir& dir, ToolRun&) { dir.Remove(kShipFile.name); },
        {"-B"},
