@@ -83,7 +83,7 @@ int RandomSubsets() {
 #ifdef KVMEDIC_POWER_CUT_SANITIZED
   return 40;
 #else
-  return 200;
+  return 300;
 #endif
 }
 
@@ -337,9 +337,6 @@ TEST(PowerCutLayer, AnswersAsTheFileSystemSeamPromises) {
 
 constexpr const char* kLogName = "powercut.log";
 
-// Whether every state is held to every rule; see TotalBroken.
-constexpr bool kEveryStateHeld = false;
-
 FileMap TraderFilesMissing() { return testing::WithoutTraderFiles(testing::DamagedFiles()); }
 
 struct CutRun {
@@ -495,8 +492,7 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
         const std::size_t fingerprint = FingerprintOf(image);
         ++states_;
         point.states.push_back(fingerprint);
-        // The first four choices are the whole-file states (see CutChoices).
-        BeginState(c < 4);
+        BeginState();
         CheckLog(image, where);
         if (fingerprints_.insert(fingerprint).second) {
           ++distinct_;
@@ -633,7 +629,7 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
       if (point.index <= last_flush_) continue;
       for (std::size_t state : point.states) {
         if (state == final_state) continue;
-        BeginState(false);
+        BeginState();
         Break(kNotFinal, point.where, "a state differs from what the finished run left");
         EndState();
       }
@@ -641,15 +637,10 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
   }
 
   // The rules a state breaks are counted once for the state.
-  void BeginState(bool whole_files) {
-    whole_files_ = whole_files;
-    state_broken_.fill(false);
-  }
+  void BeginState() { state_broken_.fill(false); }
   void EndState() {
     for (int rule = 0; rule < kRuleCount; ++rule) {
-      if (!state_broken_[rule]) continue;
-      ++broken_[rule];
-      if (whole_files_) ++broken_in_whole_files_[rule];
+      if (state_broken_[rule]) ++broken_[rule];
     }
   }
 
@@ -660,15 +651,10 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
     }
   }
 
-  // The states that break a rule. While the tool still writes records in
-  // place, the states that keep part of an unflushed write tear them, and
-  // only the whole-file states are held to the torn and unrecovered rules.
+  // The states that break a rule.
   int TotalBroken() const {
     int total = 0;
-    for (int rule = 0; rule < kRuleCount; ++rule) {
-      const bool in_place_tears = (rule == kTorn || rule == kUnrecovered) && !kEveryStateHeld;
-      total += in_place_tears ? broken_in_whole_files_[rule] : broken_[rule];
-    }
+    for (int count : broken_) total += count;
     return total;
   }
 
@@ -681,8 +667,6 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
       if (rule == kUnbacked && !run.keeps_backups) continue;
       std::printf(", %s %d", kRuleNames[rule], broken_[rule]);
     }
-    std::printf(" (torn %d, unrecovered %d of the whole-file states)", broken_in_whole_files_[kTorn],
-                broken_in_whole_files_[kUnrecovered]);
     std::printf("; %d distinct states hold a leftover temporary file\n", leftovers_);
     std::fflush(stdout);
   }
@@ -704,8 +688,6 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
   int leftovers_ = 0;
   int broken_[kRuleCount] = {};  // states that break each rule
   std::array<bool, kRuleCount> state_broken_ = {};
-  bool whole_files_ = false;
-  int broken_in_whole_files_[kRuleCount] = {};  // of those, whole-file states
   std::vector<std::string> examples_;
 };
 

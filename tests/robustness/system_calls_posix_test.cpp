@@ -93,6 +93,7 @@ struct LimitCase {
 
 TEST(SystemCallsPosix, AFileSizeLimitBelowOneCopyEndsWith101AndLeavesKvdataWhole) {
   const LimitCase cases[] = {
+      {"-A on a damaged universe", {"-A"}, testing::DamagedUniverse},
       {"-B on grown files", {"-B"}, testing::GrownFiles},
   };
   for (const LimitCase& c : cases) {
@@ -217,9 +218,9 @@ TEST(SystemCallsPosix, EachFileIsFlushedBeforeItsRenameAndItsFolderAfter) {
       {"-F -L creating both trader files", {"-F", "-L", log}, TraderFilesMissing, nullptr,
        {kVashtariFile.name, kXenosFile.name}},
       {"-A on a damaged universe", {"-A", log}, testing::DamagedUniverse, nullptr,
-       {kXenosFile.name}},
+       {kMainFile.name, testing::kDamagedShipFileName, kVashtariFile.name, kXenosFile.name}},
       {"-K -A on a damaged universe", {"-K", "-A", log}, testing::DamagedUniverse, nullptr,
-       {kXenosFile.name}},
+       {kMainFile.name, testing::kDamagedShipFileName, kVashtariFile.name, kXenosFile.name}},
       {"-A on a universe that a first run mended", {"-A", log}, testing::DamagedUniverse,
        nullptr, {}, true},
   };
