@@ -17,6 +17,20 @@ constexpr std::size_t kWaitingLimit = 64 * 1024;
 int ReadLastByte(File& file, std::uint64_t length, std::uint8_t* last) {
   return file.ReadAt(length - 1, std::span<std::uint8_t>(last, 1));
 }
+// A log made in the game's directory belongs to the directory's owner and
+// group, as the backup folders do, so that the game's users may read it and
+// the next run, as whoever, may append to it. Its mode stays as it was made.
+// A failure leaves the file as it is: the log works either way.
+void GiveGameDirectorysOwner(FileSystem& file_system, const std::string& name) {
+  FileAttributes directory;
+  FileAttributes log;
+  if (file_system.Attributes("", &directory) != kNoError || !directory.known) return;
+  if (file_system.Attributes(name, &log) != kNoError || !log.known) return;
+  log.owner = directory.owner;
+  log.group = directory.group;
+  file_system.SetAttributes(name, log, false);
+}
+
 }  // namespace
 
 Log::Log(Screen& screen, FileSystem& file_system)
@@ -28,18 +42,12 @@ Log::~Log() {
 
 int Log::WriteWaiting() {
   if (failed_ == kNoError && file_ && !waiting_.empty()) {
-    failed_ = file_->WriteAt(
-        end_, std::span<const std::uint8_t>(
-                  reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size()));
-    if (failed_ == kNoError) {
-      end_ += waiting_.size();
-    } else {
+    failed_ = file_->Append(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size()));
+    if (failed_ != kNoError) {
       const FailureNote* note = FirstNoteOf(failed_);
       failure_words_ = note != nullptr ? note->words : std::string();
-      // A write that failed partway leaves part of a line: cut it off, so
-      // that the file ends with a whole line and the next run's header
-      // starts one.
-      file_->Truncate(end_);
+      CutOwnPartLine();
     }
     waiting_.clear();
   }
@@ -49,6 +57,45 @@ int Log::WriteWaiting() {
     NotedFailures().assign(1, FailureNote{failed_, "writing " + name_, failure_words_});
   }
   return failed_;
+}
+
+void Log::CutOwnPartLine() {
+  // A write that failed partway leaves the first part of waiting_ at the end
+  // of the file: its whole lines stay, its last line, cut short, goes, so
+  // that the file ends with a whole line and the next run's header starts
+  // one. Only where the file ends with exactly that: bytes after it, or a
+  // part line that is not the tool's, belong to another program.
+  std::uint64_t length = 0;
+  if (file_->Length(&length) != kNoError || length == 0) return;
+  // The part line, and as much before it as shows that the lines before it
+  // are the tool's too.
+  constexpr std::size_t kLookBack = 512;
+  const std::size_t span =
+      static_cast<std::size_t>(std::min<std::uint64_t>(length, kTextLimit + 8 + kLookBack));
+  std::string tail(span, '\0');
+  if (file_->ReadAt(length - span, std::span<std::uint8_t>(
+                                       reinterpret_cast<std::uint8_t*>(tail.data()), span)) !=
+      kNoError) {
+    return;
+  }
+  const std::size_t line_end = tail.rfind('\n');
+  const std::size_t part = line_end == std::string::npos ? span : span - line_end - 1;
+  if (part == 0 || part == span) return;  // ends with a whole line, or no line ends near
+  const std::string_view ending(tail.data() + span - part, part);
+  const std::string_view before(tail.data(), span - part);
+  for (std::size_t start = 0; start < waiting_.size();) {
+    const std::size_t next = waiting_.find('\n', start);
+    const std::size_t end = next == std::string::npos ? waiting_.size() : next + 1;
+    const std::size_t shown = std::min(before.size(), start);
+    // The file ends with the tool's lines up to this one, and then with the
+    // first part of this one.
+    if (end - start > part && waiting_.compare(start, part, ending) == 0 &&
+        waiting_.compare(start - shown, shown, before.substr(before.size() - shown)) == 0) {
+      file_->Truncate(length - part);
+      return;
+    }
+    start = end;
+  }
 }
 
 void Log::Flush() { ThrowIfFailed(WriteWaiting(), "writing", name_); }
@@ -87,6 +134,20 @@ int Log::OpenFile(FileSystem& file_system, const std::string& name,
   if (absent) {
     error = file_system.CreateNew(name, file);  // never through a link
     *made = true;
+    if (error == kNoError && name.find_first_of("/\\") == std::string::npos) {
+      GiveGameDirectorysOwner(file_system, name);
+    }
+    if (error == kAccessDenied) {
+      // Made meanwhile, by another run that shares the log: it is appended
+      // to, as any log that is there. Else the creation's failure stands.
+      std::vector<FailureNote> notes = NotedFailures();
+      if (file_system.Find(name).found()) {
+        *made = false;
+        error = file_system.OpenForUpdate(name, file);
+      } else {
+        NotedFailures() = std::move(notes);
+      }
+    }
   }
   return error;
 }
@@ -144,6 +205,12 @@ void Log::RejectLog(const std::string& name) {
   if (file_) Close();
   log_open_ = false;
   LogLine("Invalid filename for log: " + name);
+}
+
+void Log::EndWith(std::string_view line) {
+  if (!file_ || failed_ != kNoError) return;
+  waiting_.append(line).append("\r\n");
+  if (WriteWaiting() == kNoError) file_->Sync();
 }
 
 void Log::Close() {

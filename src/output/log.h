@@ -1,13 +1,15 @@
 // Report lines: each goes to the screen with the prefix "LOG-> " and, while a
 // log file is open, the same line goes to that file, with CR LF line ends.
 //
-// The lines for the file wait in memory and go down together, with one
-// write: whenever a game file is about to change (WriteWaiting is the gate
-// in front of the game's files, so that the log runs ahead of the data), at
-// the end of each pass, before the error exit, and at the close. A line is
-// in the file whole or not at all: after a failed write the file is cut back
-// to its last whole line, and every later write of the log, and so every
-// change of a game file, fails with that error.
+// The lines for the file wait in memory and go down together, appended with
+// one write: whenever a game file is about to change (WriteWaiting is the
+// gate in front of the game's files, so that the log runs ahead of the
+// data), at the end of each pass, before the error exit, and at the close.
+// Each write goes to the end of the file as it is then, so that the lines
+// other programs and other runs append meanwhile are kept. A line is in the
+// file whole or not at all: after a failed write the tool's own part line is
+// cut off where nothing follows it, and every later write of the log, and so
+// every change of a game file, fails with that error.
 #ifndef KVMEDIC_OUTPUT_LOG_H_
 #define KVMEDIC_OUTPUT_LOG_H_
 
@@ -69,15 +71,25 @@ class Log {
   // Writes the waiting lines, flushes the log file to disk and closes it; a
   // failure throws.
   void Close();
+  // Writes the waiting lines and then `line`, in the log file only, and
+  // flushes it: the last line of a run that ends in error or stops, so that
+  // the log never reads as a finished run. Nothing when no log is open or
+  // its own write failed; failures are not reported (the run is ending on
+  // one already).
+  void EndWith(std::string_view line);
 
   bool LogOpen() const { return log_open_; }
 
  private:
+  // After a failed append of waiting_: cuts off the part line the write
+  // left, when the file ends with it.
+  void CutOwnPartLine();
+
   Screen& screen_;
   FileSystem& file_system_;
   std::unique_ptr<File> file_;
   std::string name_;  // for the error line
-  std::uint64_t end_ = 0;  // where the next line goes: after the last whole one
+  std::uint64_t end_ = 0;  // the file's length when it was opened
   std::string waiting_;    // whole lines, each with its CR LF
   int failed_ = 0;         // the error of a failed write, from then on
   std::string failure_words_;  // the system's words for it

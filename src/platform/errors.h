@@ -62,6 +62,8 @@ struct EarlyStop {
   // handle, access denied), what failed, as RunTimeError's action, so that
   // the operator does not look for a missing file; empty for a missing file.
   std::string cause = std::string();
+  // What failed, missing file or not, for the log's last line.
+  std::string action = std::string();
 };
 
 // What the file system noted of a failed file operation, at the lowest
@@ -130,7 +132,8 @@ inline std::string StopCause(int code, std::string_view operation, std::string_v
 
 // The stop after an open of `name` that failed with `code`.
 inline EarlyStop OpenStop(int code, std::string_view name) {
-  return EarlyStop{code, StopCause(code, "opening", name)};
+  std::string action = FileError(code, "opening", name).action;
+  return EarlyStop{code, code == kFileNotFound ? std::string() : action, action};
 }
 
 }  // namespace kv

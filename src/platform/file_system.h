@@ -70,6 +70,15 @@ class File {
   // order.
   virtual int WriteAt(std::uint64_t offset,
                       std::span<const std::uint8_t> data) = 0;
+  // Writes all of `data` at the end of the file as it is at that moment, in
+  // one step where the system takes the block whole, so that what other
+  // programs append meanwhile is kept (O_APPEND; on Windows, a write at the
+  // end). Where the file knows no such step, at the length it has now.
+  virtual int Append(std::span<const std::uint8_t> data) {
+    std::uint64_t length = 0;
+    if (int error = Length(&length)) return error;
+    return WriteAt(length, data);
+  }
   virtual int Length(std::uint64_t* length) = 0;
   // Cuts the file (or extends it with zeros) to `length` bytes.
   virtual int Truncate(std::uint64_t length) = 0;

@@ -21,6 +21,9 @@ class NotingFile : public File {
   int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     return files_.Note(base_->WriteAt(offset, data), "writing", name_);
   }
+  int Append(std::span<const std::uint8_t> data) override {
+    return files_.Note(base_->Append(data), "writing", name_);
+  }
   int Length(std::uint64_t* length) override {
     return files_.Note(base_->Length(length), "reading", name_);
   }

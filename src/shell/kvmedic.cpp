@@ -37,6 +37,15 @@ std::vector<std::string> DataFileNames() {
   return names;
 }
 
+// The log's last line for a run that did not finish: how it ended, with the
+// error number and what failed on which file. The screen's lines stay as
+// they are.
+std::string EndOfRunLine(const char* how, int code, const std::string& action) {
+  std::string line = std::string("KVMedic ") + how + ", the errorcode is " + std::to_string(code);
+  if (!action.empty()) line += ", while " + action;
+  return line;
+}
+
 }  // namespace
 
 int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
@@ -165,6 +174,9 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
         exit_code = ReportOnlyExitCode(context.mends);
       }
     }
+    if (stopped && stopped->code != kNoError) {
+      log.EndWith(EndOfRunLine("has stopped", stopped->code, stopped->action));
+    }
     log.Close();
     screen.Flush();
     if (stopped) ShowWhatFailed(stopped->cause, platform.console);
@@ -182,9 +194,9 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     if (report_only) {
       for (const std::string& line : report_only->Foreseen()) log.LogLine(line);
     }
-    // The log gets the lines still waiting for it, unless its own write is
-    // what failed.
-    log.WriteWaiting();
+    // The log gets the lines still waiting for it and a last line that says
+    // how the run ended, unless its own write is what failed.
+    log.EndWith(EndOfRunLine("has ended in error", error.code, error.action));
     platform.console.Flush();
     return ErrorExit(error, platform.console);
   }

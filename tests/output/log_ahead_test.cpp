@@ -129,12 +129,14 @@ TEST(LogAhead, ALogWriteThatFailsStopsTheChangeAndLeavesTheLogAtItsLastWholeLine
     dir.WriteFile(kLogName, Bytes(old_lines.begin(), old_lines.end()));
     const std::vector<std::string> arguments = {std::string("-O") + kLogName, "-E"};
     int first_log_write = 0;
+    std::string clean_lines;
     {
       GameDir clean_dir;
       WriteGameWithBadReals(clean_dir, {5});
       ToolRun clean(clean_dir);
       ASSERT_EQ(clean.Run(arguments), 0);
       first_log_write = WritePosition(clean.files().journal(), kLogName, 1);
+      clean_lines = TextOf(clean_dir.ReadFile(kLogName));
     }
     const Bytes damaged = dir.ReadRecord(kMainFile, 5);
 
@@ -143,9 +145,20 @@ TEST(LogAhead, ALogWriteThatFailsStopsTheChangeAndLeavesTheLogAtItsLastWholeLine
     EXPECT_EQ(run.Run(arguments), 101);
     ASSERT_FALSE(run.console().error_lines().empty());
     EXPECT_EQ(run.console().error_lines()[0], "KVMedic has ended in error, the errorcode is 101");
-    // The change the lines told of was not made, and the log is as it was.
+    // The change the lines told of was not made, and the log holds its old
+    // lines and no more than the whole lines that the failed write put
+    // down: the part line it left is cut off.
     EXPECT_EQ(dir.ReadRecord(kMainFile, 5), damaged);
-    EXPECT_EQ(TextOf(dir.ReadFile(kLogName)), old_lines);
+    const std::string log = TextOf(dir.ReadFile(kLogName));
+    ASSERT_EQ(log.substr(0, old_lines.size()), old_lines);
+    const std::string added = log.substr(old_lines.size());
+    EXPECT_EQ(clean_lines.substr(0, added.size()), added);
+    EXPECT_TRUE(added.empty() || added.ends_with("\r\n")) << added;
+    if (failure.partial) {
+      EXPECT_FALSE(added.empty()) << "the whole lines before the part line are kept";
+    } else {
+      EXPECT_EQ(added, "");
+    }
     const std::vector<Operation>& journal = run.files().journal();
     EXPECT_EQ(WritesTo(journal, kMainFile.name), 0) << "a game file was written in place";
     EXPECT_EQ(run.files().CountOf(OpType::kRename, kMainFile.temporary_name), 0)

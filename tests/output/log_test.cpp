@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/file_system_wrapper.h"
 #include "support/faulty_file_system.h"
 #include "support/game_dir.h"
 #include "support/native_file_system.h"
@@ -142,6 +143,129 @@ TEST_F(LogTest, AFileOpenedEarlierIsTakenByTheOpenOfItsName) {
   EXPECT_EQ(files_.CountOf(OpType::kOpenForUpdate, name), 1);
   EXPECT_EQ(AsText(outside.ReadFile("nightly.log")),
             "old\r\n" + kHeader + "LOG-> one\r\n" + kHeader);
+}
+
+// Files whose next append writes only the first `written` bytes of its
+// block, then lets another program append `after`, and fails.
+class MeddledFiles : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  std::size_t written = 0;
+  std::string after;
+  bool armed = false;
+
+  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override {
+    return Wrap(base_.OpenForUpdate(name, file), file);
+  }
+  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override {
+    return Wrap(base_.CreateNew(name, file), file);
+  }
+
+ private:
+  class MeddledFile : public File {
+   public:
+    MeddledFile(std::unique_ptr<File> base, MeddledFiles& files)
+        : base_(std::move(base)), files_(files) {}
+    int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+      return base_->ReadAt(offset, out);
+    }
+    int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+      return base_->WriteAt(offset, data);
+    }
+    int Append(std::span<const std::uint8_t> data) override {
+      if (!files_.armed) return base_->Append(data);
+      files_.armed = false;
+      if (files_.written > 0) base_->Append(data.first(files_.written));
+      const std::string& after = files_.after;
+      base_->Append(std::span<const std::uint8_t>(
+          reinterpret_cast<const std::uint8_t*>(after.data()), after.size()));
+      return kWriteError;
+    }
+    int Length(std::uint64_t* length) override { return base_->Length(length); }
+    int Truncate(std::uint64_t length) override { return base_->Truncate(length); }
+    int Sync() override { return base_->Sync(); }
+    int Close() override { return base_->Close(); }
+    int Identity(FileIdentity* identity) override { return base_->Identity(identity); }
+
+   private:
+    std::unique_ptr<File> base_;
+    MeddledFiles& files_;
+  };
+
+  int Wrap(int error, std::unique_ptr<File>* file) {
+    if (error == kNoError) *file = std::make_unique<MeddledFile>(std::move(*file), *this);
+    return error;
+  }
+};
+
+TEST(LogAppend, AFailedWriteCutsOnlyTheToolsOwnPartLineAndOnlyWhenNothingFollows) {
+  const std::string old = "old\r\n";
+  const std::string lines = kHeader + "LOG-> first\r\nLOG-> second\r\n";
+  const std::size_t in_second = lines.size() - 5;  // part of "LOG-> second"
+  struct Case {
+    const char* what;
+    std::string before;  // the file's bytes before the run
+    std::size_t written;
+    std::string after;   // what another program appends after the failed write
+    std::string left;    // the file as the run leaves it
+  };
+  const Case cases[] = {
+      {"the run's part line, nothing after it: cut off", old, in_second, "",
+       old + lines.substr(0, lines.size() - std::string("LOG-> second\r\n").size())},
+      {"whole lines only: nothing to cut", old, kHeader.size(), "", old + kHeader},
+      {"another program's line after the part line: all kept", old, in_second,
+       "other\r\n", old + lines.substr(0, in_second) + "other\r\n"},
+      {"another program's part line after it: all kept", old, in_second, "oth",
+       old + lines.substr(0, in_second) + "oth"},
+      // Nothing written: the part line at the end is another program's.
+      {"nothing written, another's part line at the end", old + "LOG-> fir", 0, "",
+       old + "LOG-> fir"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDir dir;
+    dir.WriteFile("shared.log", Bytes(c.before.begin(), c.before.end()));
+    testing::NativeFileSystem real_files(dir.path());
+    MeddledFiles files(real_files);
+    RecordingConsole console;
+    Screen screen(console);
+    Log log(screen, files);
+    log.OpenLog("shared.log", "03/07/36", "09:15:02 PM");
+    log.LogLine("first");
+    log.LogLine("second");
+    files.written = c.written;
+    files.after = c.after;
+    files.armed = true;
+    EXPECT_EQ(log.WriteWaiting(), kWriteError);
+    EXPECT_EQ(AsText(dir.ReadFile("shared.log")), c.left);
+  }
+}
+
+TEST_F(LogTest, LinesAppendedMeanwhileByOthersAreKept) {
+  dir_.WriteFile("shared.log", Bytes{'o', 'l', 'd', '\r', '\n'});
+  Open("shared.log");
+  log_.LogLine("first");
+  log_.Flush();
+  // Another run appends to the same file meanwhile.
+  const std::string other = "LOG-> another game's line\r\n";
+  Bytes bytes = dir_.ReadFile("shared.log");
+  bytes.insert(bytes.end(), other.begin(), other.end());
+  dir_.WriteFile("shared.log", bytes);
+  log_.LogLine("second");
+  log_.Close();
+  EXPECT_EQ(AsText(dir_.ReadFile("shared.log")),
+            "old\r\n" + kHeader + "LOG-> first\r\n" + other + "LOG-> second\r\n");
+}
+
+TEST_F(LogTest, ARunThatEndsInErrorSaysSoOnTheLogsLastLine) {
+  Open("repair.log");
+  log_.LogLine("a mend");
+  log_.EndWith("KVMedic has ended in error, the errorcode is 101, while writing XENOS.DAT");
+  log_.Close();
+  EXPECT_EQ(AsText(dir_.ReadFile("repair.log")),
+            kHeader + "LOG-> a mend\r\n" +
+                "KVMedic has ended in error, the errorcode is 101, while writing XENOS.DAT\r\n");
+  EXPECT_EQ(console_.Text(), "LOG-> a mend\r\n");  // the screen's lines stay as they are
 }
 
 }  // namespace

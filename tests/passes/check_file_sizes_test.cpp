@@ -246,14 +246,19 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithItsNumberAndLogsNothi
                                        lines.end()),
               c.screen);
     EXPECT_EQ(game.dir.ReadFile(kMainFile.name), game.main_file);
-    // The log holds its three header lines and the report lines, no more.
+    // The log holds its three header lines, the report lines and the line
+    // that says the run stopped, with the number and the file, no more.
     Bytes log = game.dir.ReadFile("run.log");
     std::string text(log.begin(), log.end());
     std::size_t line_count = 0;
     for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2) {
       ++line_count;
     }
-    EXPECT_EQ(line_count, 3 + c.report.size());
+    EXPECT_EQ(line_count, 3 + c.report.size() + 1);
+    const std::string stopped =
+        c.ship_file_missing ? "KVMedic has stopped, the errorcode is 2, while opening VESSELS.DAT"
+                            : "KVMedic has stopped, the errorcode is 5, while opening KVDATA.DAT";
+    EXPECT_EQ(text.substr(text.rfind("KVMedic has stopped")), stopped + "\r\n");
     EXPECT_EQ(text.find("could not"), std::string::npos);
   }
   // With the ship file missing, the main file is not examined at all.

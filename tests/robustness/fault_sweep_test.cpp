@@ -293,6 +293,17 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
                               op.type == OpType::kCreateNew)) {
     return {ExpectedEnd::kCarriesOn, ""};
   }
+  // A log made in the game's directory is given the directory's owner and
+  // group where the system tells them and lets them be given; the log works
+  // either way.
+  if (op.type == OpType::kAttributes || op.type == OpType::kSetAttributes) {
+    for (std::size_t back = 1; back <= 3 && back <= index; ++back) {
+      const Operation& made = journal[index - back];
+      if (made.type == OpType::kCreateNew && made.name == kLogName) {
+        return {ExpectedEnd::kCarriesOn, ""};
+      }
+    }
+  }
   // Which file a name or a handle is, is asked only to tell the log from the
   // game's files: a log whose own identity cannot be had is refused, and a
   // game file whose identity cannot be had is none the log can be.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -209,6 +210,64 @@ TEST_F(PairedRuns, PairsStartedTogetherEndWithOneRunsResult) {
     for (const auto& [end, count] : ends) seen += " [" + end + "] x" + std::to_string(count);
     std::cout << c.what << ", " << kRounds << " pairs, exit codes:" << seen << "\n";
   }
+}
+
+// The lines of a log file, without the date line of each header, which
+// tells the runs apart by their time only.
+std::vector<std::string> LogLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = text.substr(start, end - start);
+    if (line.rfind("       ", 0) != 0) lines.push_back(line);
+  }
+  EXPECT_EQ(start, text.size()) << "the log ends in part of a line";
+  return lines;
+}
+
+TEST_F(PairedRuns, TwoGamesSharingOneLogKeepEveryLineOfBoth) {
+  const FileMap games[2] = {testing::DamagedFiles(), testing::GrownFiles()};
+  // Both games' directories are in one folder, and the log beside them. Its
+  // name holds no dash: a switch letter after one would be a switch.
+  const std::string name = "kvmedicshared" + std::to_string(::getpid()) + ".log";
+  const std::string shared = (fs::temp_directory_path() / name).string();
+  // What each game's run alone logs.
+  std::vector<std::string> alone[2];
+  for (int g = 0; g < 2; ++g) {
+    GameDir dir;
+    WriteGame(dir, games[g]);
+    fs::remove(shared);
+    ASSERT_EQ(RunProcess(dir.path(), ToolBinary(), {"-A", "-O../" + name}, Output::kPipe).exit_code,
+              0);
+    alone[g] = LogLines(ReadText(shared));
+  }
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(shared);
+    GameDir dirs[2];
+    pid_t runs[2];
+    for (int g = 0; g < 2; ++g) WriteGame(dirs[g], games[g]);
+    for (int g = 0; g < 2; ++g) {
+      ASSERT_EQ(fs::path(dirs[g].path()).parent_path(), fs::temp_directory_path());
+      runs[g] = StartChild(dirs[g].path(), ToolBinary(), {"-A", "-O../" + name});
+    }
+    for (pid_t run : runs) EXPECT_EQ(WaitForChild(run).exit_code, 0);
+    // Every line of both, each game's in its order, none torn.
+    std::vector<std::string> both = LogLines(ReadText(shared));
+    std::vector<std::string> all = alone[0];
+    all.insert(all.end(), alone[1].begin(), alone[1].end());
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> sorted = both;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> lost, added;
+    std::set_difference(all.begin(), all.end(), sorted.begin(), sorted.end(),
+                        std::back_inserter(lost));
+    std::set_difference(sorted.begin(), sorted.end(), all.begin(), all.end(),
+                        std::back_inserter(added));
+    EXPECT_EQ(lost, std::vector<std::string>{}) << "lines lost or torn";
+    EXPECT_EQ(added, std::vector<std::string>{});
+  }
+  fs::remove(shared);
 }
 
 }  // namespace

@@ -99,7 +99,13 @@ TEST(Binary, ClosedStandardDescriptorsLeaveTheLogAlone) {
     Bytes log = dir.ReadFile("run.log");
     std::string text(log.begin(), log.end());
     EXPECT_EQ(text.rfind(std::string(kLogBanner) + "\r\n", 0), 0u) << text;
-    EXPECT_EQ(text.find("ended in error"), std::string::npos) << text;
+    // The log's own last line, and none of the error stream's.
+    EXPECT_EQ(text.find("errorcode is 100\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nWhile "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind("\r\n", text.size() - 3) + 2),
+              "KVMedic has ended in error, the errorcode is 100, while reading XENOS.DAT: record "
+              "3 is past the end of the file\r\n")
+        << text;
     EXPECT_EQ(text.find("Korvane module now loading"), std::string::npos) << text;
   }
 }

@@ -166,6 +166,10 @@ TEST(ErrorExit, TheLogHoldsEveryLineLoggedBeforeTheError) {
   std::string log(bytes.begin(), bytes.end());
   std::string expected;
   for (const std::string& line : run.ReportLines()) expected += "LOG-> " + line + "\r\n";
+  // Then the line that says how the run ended, with the number and the file.
+  expected +=
+      "KVMedic has ended in error, the errorcode is 100, while reading KVDATA.DAT: record 1000 "
+      "is past the end of the file\r\n";
   ASSERT_FALSE(run.ReportLines().empty());
   EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
 }

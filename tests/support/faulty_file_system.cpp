@@ -59,6 +59,16 @@ class FaultyFile : public File {
     }
     return base_->WriteAt(offset, data);
   }
+  int Append(std::span<const std::uint8_t> data) override {
+    std::uint64_t end = 0;
+    base_->Length(&end);  // where the write goes, for the journal
+    bool partial = false;
+    if (int code = fs_.Check(OpType::kWrite, name_, end, data.size(), &partial)) {
+      if (partial) base_->Append(data.first(data.size() / 2));
+      return code;
+    }
+    return base_->Append(data);
+  }
   int Length(std::uint64_t* length) override {
     bool partial = false;
     if (int code = fs_.Check(OpType::kLength, name_, 0, 0, &partial)) return code;

@@ -105,6 +105,28 @@ class PosixFile : public File {
     return kNoError;
   }
 
+  int Append(std::span<const std::uint8_t> data) override {
+    // From the first append on, the descriptor writes only at the end: the
+    // system puts each write at the end as it is then, in one step.
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0) return Fail(kWriteError);
+    if ((flags & O_APPEND) == 0 && ::fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) {
+      return Fail(kWriteError);
+    }
+    std::size_t done = 0;
+    do {
+      std::size_t size = std::min(data.size() - done, kLargestWrite);
+      ssize_t n = ::write(fd_, data.data() + done, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail(kWriteError);
+      if (static_cast<std::size_t>(n) != size) {
+        return HasNoRoom() ? FailAs(ENOSPC, kWriteError) : FailWithoutWords(kWriteError);
+      }
+      done += size;
+    } while (done < data.size());
+    return kNoError;
+  }
+
   int Length(std::uint64_t* length) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return Fail(kReadError);

@@ -115,6 +115,29 @@ class Win32File : public File {
     return kNoError;
   }
 
+  int Append(std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    do {
+      std::size_t size = std::min(data.size() - done, kLargestWrite);
+      DWORD written = 0;
+      // Both halves of the offset at their largest: the write goes to the
+      // end of the file as it is then, as with FILE_APPEND_DATA.
+      OVERLAPPED at{};
+      at.Offset = 0xFFFFFFFF;
+      at.OffsetHigh = 0xFFFFFFFF;
+      if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(size), &written, &at)) {
+        return Fail(kWriteError);
+      }
+      if (written != size) {
+        if (!HasNoRoom()) return FailWithoutWords(kWriteError);
+        *last_error_ = ERROR_DISK_FULL;
+        return kWriteError;
+      }
+      done += size;
+    } while (done < data.size());
+    return kNoError;
+  }
+
   int Length(std::uint64_t* length) override {
     // A device (the null device of "-ONUL") holds nothing to read back.
     if (device_) {
