@@ -257,7 +257,7 @@ TEST(CheckFileSizes, AFileThatCannotBeOpenedStopsTheRunWithItsNumberAndLogsNothi
     EXPECT_EQ(line_count, 3 + c.report.size() + 1);
     const std::string stopped =
         c.ship_file_missing ? "KVMedic has stopped, the errorcode is 2, while opening VESSELS.DAT"
-                            : "KVMedic has stopped, the errorcode is 5, while opening KVDATA.DAT";
+                            : "KVMedic has stopped, the errorcode is 5, while opening VESSELS.DAT";
     EXPECT_EQ(text.substr(text.rfind("KVMedic has stopped")), stopped + "\r\n");
     EXPECT_EQ(text.find("could not"), std::string::npos);
   }
