@@ -2,7 +2,7 @@
 # Makes the release files (scripts/release.sh) and checks them: the Debian
 # package's control fields and file list, the Windows zip's files and line
 # ends, and both programs of the zip under Wine against the Linux build of
-# build/ (the checks of scripts/windows_tests.sh). Part of the test command;
+# build-release-checks (the checks of scripts/windows_tests.sh). Part of the test command;
 # installing the package on a bare Debian is scripts/install_check.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -123,14 +123,14 @@ check "the sums name both files" same 2 "$(wc -l <"$out/SHA256SUMS")"
 
 echo "== the zip's programs under Wine, against the Linux build"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-cmake -S . -B build -DKVMEDIC_TESTS=ON \
+cmake -S . -B build-release-checks -DKVMEDIC_TESTS=ON \
   -DKVMEDIC_WINDOWS_BINARY="$PWD/$unzipped/kvmedic.exe" \
   -DKVMEDIC_WINE_PREFIX="$PWD/build-mingw/wine-prefix-win64" \
   -DKVMEDIC_WINDOWS32_BINARY="$PWD/$unzipped/kvmedic32.exe" \
   -DKVMEDIC_WINE32_PREFIX="$PWD/build-mingw32/wine-prefix-win32" >/dev/null
-cmake --build build -j "$jobs" --target kvmedic wine_tests wine32_tests >/dev/null
+cmake --build build-release-checks -j "$jobs" --target kvmedic wine_tests wine32_tests >/dev/null
 check "kvmedic.exe and kvmedic32.exe of the zip mend damaged universes as the Linux tool does" \
-  ctest --test-dir build --output-on-failure -j "$jobs" -R 'CrossPlatform\.'
+  ctest --test-dir build-release-checks --output-on-failure -j "$jobs" -R 'CrossPlatform\.'
 WINEPREFIX=$PWD/build-mingw/wine-prefix-win64 wineserver -k >/dev/null 2>&1 || true
 WINEPREFIX=$PWD/build-mingw32/wine-prefix-win32 wineserver -k >/dev/null 2>&1 || true
 

@@ -24,7 +24,8 @@ run_suite() {
 }
 
 echo "== normal build"
-# The checks of kvmedic.exe come last, once it is built anew.
+# The checks of kvmedic.exe have a build of their own (build-wine, made by
+# scripts/windows_tests.sh); a Windows binary named in an older cache is let go.
 run_suite build -DCMAKE_CXX_COMPILER="$(command -v g++)" \
   -DKVMEDIC_WINDOWS_BINARY= -DKVMEDIC_WINDOWS32_BINARY=
 sanitize_cxx=$(command -v clang++ || command -v g++)

@@ -2,7 +2,7 @@
 # Builds both Windows programs with mingw-w64, kvmedic.exe for 64-bit Windows
 # (build-mingw) and kvmedic32.exe for 32-bit Windows (build-mingw32), runs each
 # build's tests under Wine, then checks both programs under Wine against the
-# Linux tool of build/: the tool's own stops, its error exit, a read-only data
+# Linux tool, built in build-wine: the tool's own stops, its error exit, a read-only data
 # file, the colours, and damaged universes mended alike on both.
 # Needs the mingw-w64 compilers and Wine of scripts/packages.sh (the test
 # command installs them).
@@ -74,10 +74,10 @@ windows_build build-mingw cmake/mingw-w64-x86_64.cmake win64
 windows_build build-mingw32 cmake/mingw-w64-i686.cmake win32
 
 echo "== kvmedic.exe and kvmedic32.exe under Wine, against the Linux build"
-cmake -S . -B build -DKVMEDIC_TESTS=ON \
+cmake -S . -B build-wine -DKVMEDIC_TESTS=ON \
   -DKVMEDIC_WINDOWS_BINARY="$PWD/build-mingw/kvmedic.exe" \
   -DKVMEDIC_WINE_PREFIX="$PWD/build-mingw/wine-prefix-win64" \
   -DKVMEDIC_WINDOWS32_BINARY="$PWD/build-mingw32/kvmedic32.exe" \
   -DKVMEDIC_WINE32_PREFIX="$PWD/build-mingw32/wine-prefix-win32" >/dev/null
-cmake --build build -j "$jobs" --target kvmedic wine_tests wine32_tests
-ctest --test-dir build --output-on-failure -j "$jobs" -R '(UnderWine|CrossPlatform)\.'
+cmake --build build-wine -j "$jobs" --target kvmedic wine_tests wine32_tests
+ctest --test-dir build-wine --output-on-failure -j "$jobs" -R '(UnderWine|CrossPlatform)\.'
