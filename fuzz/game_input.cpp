@@ -45,7 +45,7 @@ GameInput DecodeGameInput(const std::uint8_t* data, std::size_t size) {
   GameInput game;
   const std::uint8_t flags = in.Byte();
   for (std::size_t i = 0; i < 4; ++i) {
-    const DataFileSpec& layout = *kDataFiles[i];
+    const DataFileLayout& layout = *kDataFiles[i];
     DataFileInput file;
     file.layout = &layout;
     file.present = (flags >> i & 1) != 0;

@@ -20,7 +20,7 @@
 namespace kv::fuzz {
 
 struct DataFileInput {
-  const DataFileSpec* layout;
+  const DataFileLayout* layout;
   bool present = false;
   std::string name;  // as it lies in the directory
   std::vector<std::uint8_t> bytes;

@@ -96,7 +96,7 @@ void CheckDataFiles(const GameInput& game, const MemoryFileSystem& disk, bool re
   for (const DataFileInput& file : game.files) {
     // The file under the name the tool keeps it by.
     const Bytes* now = disk.BytesOf(file.present ? file.name : file.layout->name);
-    const DataFileSpec& layout = *file.layout;
+    const DataFileLayout& layout = *file.layout;
     if (!file.present) {
       if (now && now->size() != layout.ExpectedSize()) {
         Broken(std::string(layout.name) + " was made at " + std::to_string(now->size()) +

@@ -11,7 +11,7 @@ namespace {
 
 // Bytes [first, last] of every record from `first_index` to `last_index`.
 struct Untouched {
-  const DataFileSpec* layout;
+  const DataFileLayout* layout;
   int first_index;
   int last_index;
   std::size_t first;
@@ -62,7 +62,7 @@ const Untouched kUntouched[] = {
 
 }  // namespace
 
-void CheckUntouchedBytes(const DataFileSpec& layout, const std::vector<std::uint8_t>& before,
+void CheckUntouchedBytes(const DataFileLayout& layout, const std::vector<std::uint8_t>& before,
                          const std::vector<std::uint8_t>& after) {
   const std::size_t records = std::min(before.size(), after.size()) / layout.record_size;
   for (const Untouched& range : kUntouched) {

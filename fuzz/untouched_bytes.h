@@ -16,7 +16,7 @@ namespace kv::fuzz {
 
 // Stops the fuzzer when a byte that no rule names differs between `before`
 // and `after` (within the records both hold) of the file of `layout`.
-void CheckUntouchedBytes(const DataFileSpec& layout, const std::vector<std::uint8_t>& before,
+void CheckUntouchedBytes(const DataFileLayout& layout, const std::vector<std::uint8_t>& before,
                          const std::vector<std::uint8_t>& after);
 
 }  // namespace kv::fuzz

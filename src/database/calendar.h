@@ -17,13 +17,6 @@ using DayNumber = std::int16_t;
 // `day` moved by `count` days, reduced to 16 bits like every day number.
 DayNumber DaysAfter(DayNumber day, int count);
 
-// The decimal text of a signed 16-bit value: "-" when negative, no padding.
-std::string NumberText(std::int16_t value);
-// The text cut to its last two characters, or with a "0" in front of a single one.
-std::string TwoDigits(std::string_view text);
-// The leading decimal number of `text`; 0 when there is none.
-int IntOfText(std::string_view text);
-
 bool IsLeapYear(int year);
 // 0 for a month outside 1 to 12.
 int DaysInMonth(int month, int year);

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "database/data_file_layout.h"
 #include "database/record.h"
 
 namespace kv {
 
-struct ConfigRecord : Record<126> {
+struct ConfigRecord : Record<kMainFile.record_size> {
   static constexpr Int16Field Game_Setting_1{88};
   static constexpr Int16Field Game_Setting_2{90};
   static constexpr Int16Field Game_Setting_3{92};

@@ -16,7 +16,7 @@ RunTimeError PastTheEnd(const std::string& name, std::int64_t index) {
 
 }  // namespace
 
-FileImage::FileImage(std::unique_ptr<File> source, std::string name, const DataFileSpec& layout)
+FileImage::FileImage(std::unique_ptr<File> source, std::string name, const DataFileLayout& layout)
     : name_(std::move(name)), layout_(&layout), source_(std::move(source)) {
   ThrowIfFailed(source_->Length(&source_length_), "reading", name_);
   length_ = carried_end_ = source_length_;
@@ -27,7 +27,7 @@ FileImage::FileImage(std::unique_ptr<File> source, std::string name, const DataF
   original_ = records_;
 }
 
-FileImage::FileImage(std::string name, const DataFileSpec& layout)
+FileImage::FileImage(std::string name, const DataFileLayout& layout)
     : name_(std::move(name)), layout_(&layout), made_(true) {
   records_.assign(static_cast<std::size_t>(layout.ExpectedSize()), 0);
   length_ = records_.size();

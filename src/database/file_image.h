@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "database/data_file_spec.h"
+#include "database/data_file_layout.h"
 #include "platform/file_system.h"
 
 namespace kv {
@@ -29,13 +29,13 @@ class FileImage {
 
   // Reads the records of `source`, the data file of `layout` found as
   // `name`; a read that fails throws RunTimeError.
-  FileImage(std::unique_ptr<File> source, std::string name, const DataFileSpec& layout);
+  FileImage(std::unique_ptr<File> source, std::string name, const DataFileLayout& layout);
   // A file of `layout.record_count` blank records, made where none was.
-  FileImage(std::string name, const DataFileSpec& layout);
+  FileImage(std::string name, const DataFileLayout& layout);
 
   // The name the file was found by (the layout's own for a file made).
   const std::string& name() const { return name_; }
-  const DataFileSpec& layout() const { return *layout_; }
+  const DataFileLayout& layout() const { return *layout_; }
   // Whether the image was made where no file was.
   bool made() const { return made_; }
   // The length in bytes the file has once the image is put in place.
@@ -74,7 +74,7 @@ class FileImage {
   int ReadPast(std::int64_t index, std::span<std::uint8_t> out);
 
   std::string name_;
-  const DataFileSpec* layout_;
+  const DataFileLayout* layout_;
   bool made_ = false;
   std::unique_ptr<File> source_;
   std::uint64_t source_length_ = 0;

@@ -11,21 +11,20 @@ namespace kv {
 
 bool IsDataFileName(std::string_view name) {
   return std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
-                     [&](const DataFileSpec* layout) { return EqualIgnoringCase(layout->name, name); });
+                     [&](const DataFileLayout* layout) { return EqualIgnoringCase(layout->name, name); });
 }
 
 bool IsGameFilePath(std::string_view name) {
   std::size_t slash = name.find_last_of("/\\");
   std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  return std::any_of(std::begin(kDataFiles), std::end(kDataFiles), [&](const DataFileSpec* layout) {
+  return std::any_of(std::begin(kDataFiles), std::end(kDataFiles), [&](const DataFileLayout* layout) {
     return EqualIgnoringCase(layout->name, last) || EqualIgnoringCase(layout->temporary_name, last);
   });
 }
 
-GameFiles::GameFiles(FileSystem& file_system, Clock& clock)
-    : file_system_(file_system), clock_(clock) {}
+GameFiles::GameFiles(FileSystem& file_system) : file_system_(file_system) {}
 
-Lookup GameFiles::Find(const DataFileSpec& layout) { return file_system_.Find(layout.name); }
+Lookup GameFiles::Find(const DataFileLayout& layout) { return file_system_.Find(layout.name); }
 
 Lookup GameFiles::FindOrThrow(const std::string& name) {
   Lookup found = file_system_.Find(name);
@@ -35,20 +34,20 @@ Lookup GameFiles::FindOrThrow(const std::string& name) {
   return found;
 }
 
-std::unique_ptr<FileImage>& GameFiles::ImageOf(const DataFileSpec& layout) {
+std::unique_ptr<FileImage>& GameFiles::ImageOf(const DataFileLayout& layout) {
   for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
     if (kDataFiles[i] == &layout) return images_[i];
   }
   throw RunTimeError{kAccessDenied, std::string("opening ") + layout.name};
 }
 
-RecordFile GameFiles::Open(const DataFileSpec& layout) {
+RecordFile GameFiles::Open(const DataFileLayout& layout) {
   RecordFile file;
   ThrowIfFailed(TryOpen(layout, &file), "opening", layout.name);
   return file;
 }
 
-int GameFiles::TryOpen(const DataFileSpec& layout, RecordFile* file) {
+int GameFiles::TryOpen(const DataFileLayout& layout, RecordFile* file) {
   std::unique_ptr<FileImage>& image = ImageOf(layout);
   if (!image) {
     Lookup found = Find(layout);
@@ -63,11 +62,11 @@ int GameFiles::TryOpen(const DataFileSpec& layout, RecordFile* file) {
   return kNoError;
 }
 
-bool GameFiles::Exists(const DataFileSpec& layout) {
+bool GameFiles::Exists(const DataFileLayout& layout) {
   return ImageOf(layout) != nullptr || FindOrThrow(layout.name).found();
 }
 
-void GameFiles::MakeBlank(const DataFileSpec& layout) {
+void GameFiles::MakeBlank(const DataFileLayout& layout) {
   std::unique_ptr<FileImage>& image = ImageOf(layout);
   if (!image) image = std::make_unique<FileImage>(layout.name, layout);
 }
@@ -83,7 +82,7 @@ std::vector<FileImage*> GameFiles::Images() {
 bool GameFiles::HoldsFile(File& file) {
   FileIdentity identity;
   if (file.Identity(&identity) != kNoError) return true;  // cannot tell it apart
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     for (const char* name : {layout->name, layout->temporary_name}) {
       Lookup found = FindOrThrow(name);
       FileIdentity game;
@@ -101,11 +100,5 @@ void GameFiles::RemoveQuietly(const std::string& name) {
   Lookup found = FindOrThrow(name);
   if (found.found()) file_system_.Remove(found.name);
 }
-
-void GameFiles::RefreshTodayDay() { today_day_ = DayNumberOf(GameDateText()); }
-
-std::string GameFiles::GameDateText() { return kv::GameDateText(clock_.Now()); }
-
-std::string GameFiles::TimeText() { return kv::TimeText(clock_.Now()); }
 
 }  // namespace kv

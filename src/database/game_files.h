@@ -1,8 +1,7 @@
 // The game's files as the passes see them: which files there are, the image
 // of each one the run works on (read once, when the run first opens it, and
-// shared by every later open), the files made where none were, and the
-// run-wide TodayDay. Passes never reach the file system themselves; they ask
-// here.
+// shared by every later open) and the files made where none were. Passes
+// never reach the file system themselves; they ask here.
 #ifndef KVMEDIC_DATABASE_GAME_FILES_H_
 #define KVMEDIC_DATABASE_GAME_FILES_H_
 
@@ -14,11 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "database/calendar.h"
-#include "database/data_file_spec.h"
+#include "database/data_file_layout.h"
 #include "database/file_image.h"
 #include "database/record_file.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace kv {
@@ -30,33 +27,30 @@ bool IsDataFileName(std::string_view name);
 // it exists.
 bool IsGameFilePath(std::string_view name);
 
-// The separator that frames every report.
-inline constexpr const char* kSeparator = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
-
 class GameFiles {
  public:
-  GameFiles(FileSystem& file_system, Clock& clock);
+  explicit GameFiles(FileSystem& file_system);
 
   // Looks up `layout`'s file: found (by the name it is found by), not there,
   // or could not tell.
-  Lookup Find(const DataFileSpec& layout);
+  Lookup Find(const DataFileLayout& layout);
   // Looks `name` up; a lookup that could not tell throws RunTimeError with
   // its number.
   Lookup FindOrThrow(const std::string& name);
   // Opens an existing data file for update, by the name it is found by, and
   // reads its records; a later open of the same file sees what the run has
   // written to it so far. Throws RunTimeError on failure.
-  RecordFile Open(const DataFileSpec& layout);
+  RecordFile Open(const DataFileLayout& layout);
   // As Open, but an open that fails returns the error number instead of
   // throwing. A lookup that could not tell is a failed open with the
   // lookup's number; a file that is not there is kFileNotFound.
-  int TryOpen(const DataFileSpec& layout, RecordFile* file);
+  int TryOpen(const DataFileLayout& layout, RecordFile* file);
   // Whether `layout`'s file is there (or has been made by the run); a lookup
   // that could not tell throws RunTimeError with its number.
-  bool Exists(const DataFileSpec& layout);
+  bool Exists(const DataFileLayout& layout);
   // Makes `layout`'s file, of blank records, where none is: it is put in
   // place, never over a file, with the run's other changes.
-  void MakeBlank(const DataFileSpec& layout);
+  void MakeBlank(const DataFileLayout& layout);
 
   // The images the run has read or made, in the order of kDataFiles.
   std::vector<FileImage*> Images();
@@ -71,19 +65,12 @@ class GameFiles {
   // removal is ignored. A lookup that could not tell throws RunTimeError.
   void RemoveQuietly(const std::string& name);
 
-  DayNumber TodayDay() const { return today_day_; }
   FileSystem& file_system() { return file_system_; }
-  // Sets TodayDay from the clock, through the game date's text.
-  void RefreshTodayDay();
-  std::string GameDateText();
-  std::string TimeText();
 
  private:
-  std::unique_ptr<FileImage>& ImageOf(const DataFileSpec& layout);
+  std::unique_ptr<FileImage>& ImageOf(const DataFileLayout& layout);
 
   FileSystem& file_system_;
-  Clock& clock_;
-  DayNumber today_day_ = 0;
   std::unique_ptr<FileImage> images_[std::size(kDataFiles)];
 };
 

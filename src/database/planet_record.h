@@ -4,11 +4,12 @@
 #ifndef KVMEDIC_DATABASE_PLANET_RECORD_H_
 #define KVMEDIC_DATABASE_PLANET_RECORD_H_
 
+#include "database/data_file_layout.h"
 #include "database/record.h"
 
 namespace kv {
 
-struct PlanetRecord : Record<126> {
+struct PlanetRecord : Record<kMainFile.record_size> {
   static constexpr TextField Planet_Name{0, 41};
   static constexpr TextField Creator_Name{42, 41};
   static constexpr Int16Field Update_Day{84};

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstddef>
 
-#include "database/game_files.h"
+#include "database/data_file_layout.h"
 #include "database/record.h"
 
 namespace kv {

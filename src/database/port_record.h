@@ -4,11 +4,12 @@
 #ifndef KVMEDIC_DATABASE_PORT_RECORD_H_
 #define KVMEDIC_DATABASE_PORT_RECORD_H_
 
+#include "database/data_file_layout.h"
 #include "database/record.h"
 
 namespace kv {
 
-struct PortRecord : Record<126> {
+struct PortRecord : Record<kMainFile.record_size> {
   static constexpr TextField Port_Name{0, 41};
   static constexpr TextField Last_Docked_Name{42, 41};
   static constexpr Int16Field Port_Class{84};

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "database/game_files.h"
+#include "database/data_file_layout.h"
 #include "database/record.h"
 
 namespace kv {

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "database/game_files.h"
+#include "database/data_file_layout.h"
 #include "database/record.h"
 
 namespace kv {

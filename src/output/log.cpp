@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "output/separator.h"
 #include "platform/errors.h"
 
 namespace kv {
 
 namespace {
 constexpr std::string_view kScreenPrefix = "LOG-> ";
-constexpr const char* kSeparatorLine = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 // Waiting lines are written once this much waits, so that a run of many
 // lines holds little of them in memory.
 constexpr std::size_t kWaitingLimit = 64 * 1024;
@@ -197,7 +197,7 @@ std::string Log::OpenLog(const std::string& name, const std::string& date_text,
   // of a line; the header then starts on a line of its own.
   waiting_ = last == '\n' ? std::string() : std::string("\r\n");
   waiting_ += std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
-             "\r\n" + kSeparatorLine + "\r\n";
+             "\r\n" + kSeparator + "\r\n";
   return std::string();
 }
 

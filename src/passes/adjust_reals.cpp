@@ -3,6 +3,8 @@
 // a value. Only a record that was mended is written back.
 #include "database/calendar.h"
 #include "database/config_record.h"
+#include "output/number_text.h"
+#include "output/separator.h"
 #include "passes/passes.h"
 
 namespace kv {

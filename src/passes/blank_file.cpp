@@ -2,7 +2,7 @@
 
 namespace kv {
 
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout, MendTally& mends) {
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileLayout& layout, MendTally& mends) {
   if (!files.Exists(layout)) {
     files.MakeBlank(layout);
     mends.Add();

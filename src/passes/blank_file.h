@@ -16,7 +16,7 @@ namespace kv {
 // first makes it of `layout.record_count` blank records (it takes the owner,
 // group and mode of KVDATA.DAT when it is put in place); the file made
 // counts as one mend. A lookup that could not tell throws its number.
-RecordFile OpenCreatingBlank(GameFiles& files, const DataFileSpec& layout, MendTally& mends);
+RecordFile OpenCreatingBlank(GameFiles& files, const DataFileLayout& layout, MendTally& mends);
 
 }  // namespace kv
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/game_files.h"
+#include "output/separator.h"
 #include "passes/passes.h"
 #include "platform/errors.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 // What the check does and says for one of its two files.
 struct SizedFile {
-  const DataFileSpec* layout;
+  const DataFileLayout* layout;
   // Shown on the screen only, before the run stops.
   const char* open_failed[3];
   const char* correct_size;
@@ -62,7 +63,7 @@ std::uint32_t MeasuredSize(RecordFile& file) {
 }
 
 void CheckFileSize(const SizedFile& sized, PassContext& context) {
-  const DataFileSpec& layout = *sized.layout;
+  const DataFileLayout& layout = *sized.layout;
   RecordFile file;
   if (int error = context.files.TryOpen(layout, &file)) {
     EarlyStop stop = OpenStop(error, layout.name);

@@ -2,6 +2,8 @@
 // the game would read beyond the end of the file. No other field is changed.
 #include "database/calendar.h"
 #include "database/sector_record.h"
+#include "output/number_text.h"
+#include "output/separator.h"
 #include "passes/passes.h"
 
 namespace kv {

@@ -1,9 +1,10 @@
-// What every pass works with: the game's files (and TodayDay), the report
+// What every pass works with: the game's files, the game's day, the report
 // lines, the screen for the few lines that are not reports, and the count of
 // what the run mended.
 #ifndef KVMEDIC_PASSES_PASS_CONTEXT_H_
 #define KVMEDIC_PASSES_PASS_CONTEXT_H_
 
+#include "database/game_day.h"
 #include "database/game_files.h"
 #include "output/log.h"
 #include "output/screen.h"
@@ -13,6 +14,7 @@ namespace kv {
 
 struct PassContext {
   GameFiles& files;
+  GameDay& day;
   Log& log;
   Screen& screen;
   MendTally mends{};

@@ -14,6 +14,8 @@
 #include "database/game_files.h"
 #include "database/port_record.h"
 #include "database/text_field.h"
+#include "output/number_text.h"
+#include "output/separator.h"
 #include "passes/mend_tally.h"
 #include "passes/passes.h"
 
@@ -184,7 +186,7 @@ void RebalancePorts(PassContext& context) {
   context.log.LogLine("strings will be truncated to 40 characters.");
 
   context.mends.StartJob("-T");
-  const DayNumber today = context.files.TodayDay();
+  const DayNumber today = context.day.Today();
   for (int number = 1; number <= kPortCount; ++number) {
     const int index = kLastSectorIndex + number;
     PortRecord port;

@@ -10,6 +10,8 @@
 #include "database/planet_record.h"
 #include "database/real48.h"
 #include "database/text_field.h"
+#include "output/number_text.h"
+#include "output/separator.h"
 #include "passes/passes.h"
 #include "passes/range_check.h"
 

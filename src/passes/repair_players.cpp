@@ -12,6 +12,8 @@
 #include "database/real48.h"
 #include "database/ship_record.h"
 #include "database/text_field.h"
+#include "output/number_text.h"
+#include "output/separator.h"
 #include "passes/mend_tally.h"
 #include "passes/passes.h"
 #include "passes/range_check.h"
@@ -102,7 +104,7 @@ class PlayerRepair {
   PlayerRepair(Player& player, Ship& ship, int k, PassContext& context)
       : player_(player),
         ship_(ship),
-        files_(context.files),
+        day_(context.day),
         log_(context.log),
         mends_(context.mends),
         number_(NumberText(static_cast<std::int16_t>(k))) {}
@@ -124,8 +126,8 @@ class PlayerRepair {
     Apply(kCountAndKindChecks);
     // Read the clock again for every player, so that a run that passes
     // midnight judges the players that follow by the new day.
-    files_.RefreshTodayDay();
-    MendLastOn(files_.TodayDay());
+    day_.Refresh();
+    MendLastOn(day_.Today());
     if (!IsValidKilledBy(player_.Get(Player::Killed_By))) {
       player_.Set(Player::Killed_By, kKilledByCodeB);
       Report("Killed-by pointer invalid for player #");
@@ -206,7 +208,7 @@ class PlayerRepair {
 
   Player& player_;
   Ship& ship_;
-  GameFiles& files_;
+  GameDay& day_;
   Log& log_;
   MendTally& mends_;
   const std::string number_;

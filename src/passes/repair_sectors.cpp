@@ -11,6 +11,8 @@
 #include "database/calendar.h"
 #include "database/sector_record.h"
 #include "database/text_field.h"
+#include "output/number_text.h"
+#include "output/separator.h"
 #include "passes/mend_tally.h"
 #include "passes/passes.h"
 

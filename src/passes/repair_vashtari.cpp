@@ -11,6 +11,8 @@
 #include "database/game_files.h"
 #include "database/text_field.h"
 #include "database/trader_records.h"
+#include "output/number_text.h"
+#include "output/separator.h"
 #include "passes/blank_file.h"
 #include "passes/passes.h"
 #include "passes/range_check.h"

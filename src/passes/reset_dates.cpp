@@ -10,6 +10,7 @@
 #include "database/player_record.h"
 #include "database/port_record.h"
 #include "database/record.h"
+#include "output/separator.h"
 #include "passes/day_count.h"
 #include "passes/passes.h"
 
@@ -35,15 +36,15 @@ constexpr DatedRegion kDatedRegions[] = {
 void ResetDates(PassContext& context, std::string_view parameter) {
   const int days = DayCountOf(parameter);
   context.log.LogLine(kSeparator);
-  context.log.LogLine("Date reset in process for " + context.files.GameDateText() +
+  context.log.LogLine("Date reset in process for " + context.day.DateText() +
                       " (KVST, Korvane Standard Time)");
   context.log.LogLine("Date will be set to " + std::to_string(days) +
                       " day(s) ago for all records.");
   context.log.LogLine("Maintenance date will NOT be reset.");
   context.log.LogLine(kSeparator);
 
-  // TodayDay as start-up set it, so that every record gets the same day.
-  const DayNumber stamp = DaysAfter(context.files.TodayDay(), -days);
+  // Today as start-up set it, so that every record gets the same day.
+  const DayNumber stamp = DaysAfter(context.day.Today(), -days);
   RecordFile file = context.files.Open(kMainFile);
   for (const DatedRegion& region : kDatedRegions) {
     for (int index = region.first_index; index <= region.last_index; ++index) {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "database/data_file_spec.h"
+#include "database/data_file_layout.h"
 #include "platform/errors.h"
 #include "platform/name_parts.h"
 

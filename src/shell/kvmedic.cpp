@@ -33,7 +33,7 @@ int ReportOnlyExitCode(const MendTally& mends) { return mends.Total() > 0 ? 1 : 
 // The names of the game's data files.
 std::vector<std::string> DataFileNames() {
   std::vector<std::string> names;
-  for (const DataFileSpec* layout : kDataFiles) names.emplace_back(layout->name);
+  for (const DataFileLayout* layout : kDataFiles) names.emplace_back(layout->name);
   return names;
 }
 
@@ -77,8 +77,9 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   FileSystem* game_files = &system_files;
   if (options.report_only) game_files = &report_only.emplace(system_files);
   NotingFileSystem tool_files(*game_files, NotingFileSystem::Side::kTool);
-  GameFiles files(tool_files, platform.clock);
-  PassContext context{files, log, screen};
+  GameFiles files(tool_files);
+  GameDay day(platform.clock);
+  PassContext context{files, day, log, screen};
   GamePassEntries game_passes(context);
   const ParameterCheck check = CheckParameters(arguments);
 

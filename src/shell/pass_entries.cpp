@@ -16,7 +16,7 @@ void GamePassEntries::OpenLog(const std::string& name) {
     return;
   }
   const std::string cause =
-      context_.log.OpenLog(name, context_.files.GameDateText(), context_.files.TimeText(),
+      context_.log.OpenLog(name, context_.day.DateText(), context_.day.TimeText(),
                            [this](File& opened) { return context_.files.HoldsFile(opened); });
   // The system's cause on the error stream, after the screen's line.
   if (!cause.empty()) {

@@ -41,7 +41,7 @@ int RunRestore(const std::vector<std::string>& parameters,
   RestoreRequest request;
   request.folder = options.restore_folder;
   request.report_only = options.report_only;
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     request.data_files.push_back({layout->name, layout->temporary_name});
   }
   if (backup != nullptr) {

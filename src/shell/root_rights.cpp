@@ -52,7 +52,7 @@ std::string KeepToGameUsersRights(Privileges& privileges,
   // Root's own directory, which others may write: every name the run
   // follows, or reads through under -R, leads only through root's links.
   std::vector<std::string> followed;
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     Lookup found = files.FindOrThrow(layout->name);
     if (found.found()) followed.push_back(found.name);
   }

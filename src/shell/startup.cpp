@@ -31,10 +31,10 @@ void StartupLoad(PassContext& context) {
   }
   main_file.Write(kConfigIndex, config);
 
-  Record<126> second;  // read only to prove the file holds two records
+  Record<kMainFile.record_size> second;  // read only to prove the file holds two records
   main_file.Read(1, second);
 
-  context.files.RefreshTodayDay();
+  context.day.Refresh();
   screen.ShowNewLine();
   screen.ClearScreen();
   main_file.Close();

@@ -10,7 +10,7 @@ namespace kv {
 void EraseStatusFile(GameFiles& files);
 
 // Shows the loading line, gives the configuration settings that hold 0 their
-// defaults and writes record 0 back (always), reads record 1, sets TodayDay
+// defaults and writes record 0 back (always), reads record 1, sets the game's day
 // and clears the screen. Without an openable KVDATA.DAT it shows two lines
 // and throws EarlyStop.
 void StartupLoad(PassContext& context);

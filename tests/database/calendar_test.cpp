@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "output/number_text.h"
+
 namespace kv {
 namespace {
 
@@ -60,27 +62,6 @@ TEST(GameDate, SystemYearsWrapIntoTheGameCentury) {
     std::string text = GameDateText({year, 1, 1, 0, 0, 0});
     EXPECT_EQ(IntOfText(text.substr(6)), year + 12 - 1900) << year;
   }
-}
-
-TEST(NumberText, IsSignedDecimalWithoutPadding) {
-  EXPECT_EQ(NumberText(-32768), "-32768");
-  EXPECT_EQ(NumberText(-5), "-5");
-  EXPECT_EQ(NumberText(0), "0");
-  EXPECT_EQ(NumberText(static_cast<std::int16_t>(0xFFFF)), "-1");
-}
-
-TEST(TwoDigits, CutsAndPads) {
-  EXPECT_EQ(TwoDigits("7"), "07");
-  EXPECT_EQ(TwoDigits("123"), "23");
-  EXPECT_EQ(TwoDigits(""), "");
-  EXPECT_EQ(TwoDigits("12"), "12");
-}
-
-TEST(IntOfText, StopsAtTheFirstCharacterThatCannotContinue) {
-  EXPECT_EQ(IntOfText("07"), 7);
-  EXPECT_EQ(IntOfText("3/"), 3);
-  EXPECT_EQ(IntOfText("x1"), 0);
-  EXPECT_EQ(IntOfText(""), 0);
 }
 
 TEST(Months, LeapYearsAndMonthLengths) {

@@ -24,7 +24,7 @@ using testing::OpType;
 using Bytes = std::vector<std::uint8_t>;
 
 // A layout of 8 records of 10 bytes.
-constexpr DataFileSpec kLayout{"F.DAT", "F.NEW", 10, 8};
+constexpr DataFileLayout kLayout{"F.DAT", "F.NEW", 10, 8};
 
 Bytes Record(int value) { return Bytes(kLayout.record_size, static_cast<std::uint8_t>(value)); }
 

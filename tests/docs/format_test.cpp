@@ -121,7 +121,7 @@ std::optional<double> NumberOf(std::string text) {
 // The record layouts as the code has them.
 
 struct Layout {
-  const DataFileSpec* file;
+  const DataFileLayout* file;
   std::size_t size;
   int first;  // the records the page's heading names
   int last;
@@ -222,7 +222,7 @@ TEST(Format, GivesEveryFileItsRecordSizeCountAndBytes) {
   ASSERT_EQ(tables.size(), 1u);
   ASSERT_EQ(tables[0].rows.size(), std::size(kDataFiles));
   for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
-    const DataFileSpec& file = *kDataFiles[i];
+    const DataFileLayout& file = *kDataFiles[i];
     const auto& row = tables[0].rows[i];
     ASSERT_GE(row.size(), 4u);
     EXPECT_EQ(Unquoted(row[0]), file.name);

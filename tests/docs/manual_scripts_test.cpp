@@ -97,7 +97,7 @@ void MakeUniverse(const GameDir& dir, int damage_percent) {
 
 std::map<std::string, Bytes> DataFiles(const GameDir& dir) {
   std::map<std::string, Bytes> files;
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     if (dir.Exists(layout->name)) files[layout->name] = dir.ReadFile(layout->name);
   }
   return files;
@@ -288,7 +288,7 @@ TEST_F(NightlyJob, TakesItsSettingsFromTheEnvironment) {
 }
 
 TEST_F(NightlyJob, FindsATruncatedFileAndRepairsNothing) {
-  for (const DataFileSpec* layout : {&kShipFile, &kMainFile}) {
+  for (const DataFileLayout* layout : {&kShipFile, &kMainFile}) {
     GameDir game;
     MakeUniverse(game, 5);
     Bytes bytes = game.ReadFile(layout->name);
@@ -402,7 +402,7 @@ TEST_F(NightlyJob, AsRootWorksAsTheOwnerOfTheGamesDirectory) {
   MakeUniverse(game_, 5);
   fs::permissions(game_.path(), fs::perms(02775));
   ASSERT_EQ(::chown(game_.path().c_str(), kGameUser, kGameGroup), 0);
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     std::string path = game_.PathOf(layout->name);
     fs::permissions(path, fs::perms(0664));
     ASSERT_EQ(::chown(path.c_str(), kGameUser, kGameGroup), 0);
@@ -417,14 +417,14 @@ TEST_F(NightlyJob, AsRootWorksAsTheOwnerOfTheGamesDirectory) {
   ASSERT_EQ(BackupFolders(game_).size(), 1u);
   std::vector<std::string> made = {"kvmedic.log", "kvmedic-backup",
                                    "kvmedic-backup/" + BackupFolders(game_)[0].filename().string()};
-  for (const DataFileSpec* layout : kDataFiles) made.push_back(layout->name);
+  for (const DataFileLayout* layout : kDataFiles) made.push_back(layout->name);
   for (const std::string& name : made) {
     struct stat file {};
     ASSERT_EQ(::stat(game_.PathOf(name).c_str(), &file), 0) << name;
     EXPECT_EQ(file.st_uid, kGameUser) << name;
     EXPECT_EQ(file.st_gid, kGameGroup) << name;
   }
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     EXPECT_EQ(fs::status(game_.PathOf(layout->name)).permissions(), fs::perms(0664))
         << layout->name;
   }
@@ -439,7 +439,7 @@ TEST(RestoreScript, PutsBackTheFilesOfTheBackupFolderWithTheirModeAndTime) {
   const bool gives_owner = ::geteuid() == 0;
   constexpr uid_t kGameUser = 4321;
   constexpr gid_t kGameGroup = 4322;
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     std::string path = game.PathOf(layout->name);
     fs::permissions(path, fs::perms(0664));
     fs::last_write_time(path, kYesterday);

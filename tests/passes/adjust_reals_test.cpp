@@ -6,6 +6,7 @@
 
 #include "database/config_record.h"
 #include "database/game_files.h"
+#include "output/separator.h"
 #include "support/game_dir.h"
 #include "support/pass_journal.h"
 #include "support/tool_run.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/game_files.h"
+#include "output/separator.h"
 #include "platform/console.h"
 #include "support/tool_run.h"
 

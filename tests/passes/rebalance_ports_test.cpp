@@ -7,6 +7,7 @@
 #include "database/calendar.h"
 #include "database/game_files.h"
 #include "database/port_record.h"
+#include "output/separator.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"
 
@@ -16,7 +17,7 @@ namespace {
 using testing::GameDir;
 using testing::ToolRun;
 
-// TodayDay of the fixed clock's date, 7 March 2024.
+// The day number of the fixed clock's date, 7 March 2024.
 constexpr DayNumber kToday = 13215;
 
 const std::vector<std::string> kBanner = {

@@ -7,6 +7,7 @@
 #include "database/game_files.h"
 #include "database/planet_record.h"
 #include "database/real48.h"
+#include "output/separator.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"
 

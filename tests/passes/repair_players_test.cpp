@@ -14,6 +14,7 @@
 #include "database/ship_record.h"
 #include "output/log.h"
 #include "output/screen.h"
+#include "output/separator.h"
 #include "passes/passes.h"
 #include "support/pass_journal.h"
 #include "support/tool_run.h"
@@ -715,8 +716,9 @@ TEST(RepairPlayers, ReadsTheDayAgainForEveryPlayer) {
   testing::RecordingConsole console;
   Screen screen(console);
   Log log(screen, file_system);
-  GameFiles files(file_system, clock);
-  PassContext context{files, log, screen};
+  GameFiles files(file_system);
+  GameDay day(clock);
+  PassContext context{files, day, log, screen};
   RepairPlayers(context);
   testing::PutInPlaceNow(files);
 
@@ -727,7 +729,7 @@ TEST(RepairPlayers, ReadsTheDayAgainForEveryPlayer) {
   EXPECT_EQ(console.ReportLines(), Framed(fixes));
   EXPECT_EQ(dir.Read<Player>(kMainFile, 11).Get(Player::Last_On), DaysAfter(kToday, -1));
   EXPECT_EQ(dir.Read<Player>(kMainFile, 12).Get(Player::Last_On), tomorrow);
-  EXPECT_EQ(files.TodayDay(), tomorrow);
+  EXPECT_EQ(day.Today(), tomorrow);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/sector_record.h"
+#include "output/separator.h"
 #include "support/game_dir.h"
 #include "support/pass_journal.h"
 #include "support/tool_run.h"

@@ -8,6 +8,7 @@
 #include "database/game_files.h"
 #include "database/real48.h"
 #include "database/trader_records.h"
+#include "output/separator.h"
 #include "support/faulty_file_system.h"
 #include "support/game_dir.h"
 #include "support/pass_journal.h"

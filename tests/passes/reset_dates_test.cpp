@@ -10,6 +10,7 @@
 #include "database/game_files.h"
 #include "output/log.h"
 #include "output/screen.h"
+#include "output/separator.h"
 #include "passes/passes.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_clock.h"
@@ -25,7 +26,7 @@ namespace {
 using testing::Bytes;
 using testing::GameDir;
 
-// TodayDay of the fixed clock's date, 7 March 2024.
+// The day number of the fixed clock's date, 7 March 2024.
 constexpr DayNumber kToday = 13215;
 
 // The record ranges that carry a day stamp, and the offset of that stamp.
@@ -105,13 +106,13 @@ class ResetDatesTest : public ::testing::Test {
     Start();
   }
 
-  // A run's start: the game's files as they are now, and TodayDay from the
+  // A run's start: the game's files as they are now, and today from the
   // clock.
   void Start() {
     context_.reset();
-    game_files_.emplace(files_, clock_);
-    game_files_->RefreshTodayDay();
-    context_.emplace(PassContext{*game_files_, log_, screen_});
+    game_files_.emplace(files_);
+    day_.Refresh();
+    context_.emplace(PassContext{*game_files_, day_, log_, screen_});
   }
   // The pass, and what it did put in place.
   void Reset(const std::string& parameter) {
@@ -126,6 +127,7 @@ class ResetDatesTest : public ::testing::Test {
   testing::NativeFileSystem real_files_;
   testing::FaultyFileSystem files_;
   testing::FixedClock clock_;
+  GameDay day_{clock_};
   testing::RecordingConsole console_;
   Screen screen_;
   Log log_;
@@ -164,7 +166,7 @@ TEST_F(ResetDatesTest, OnlyThePlayerPortAndPlanetRecordsChangeAndTheFileIsPutInP
 
 TEST_F(ResetDatesTest, StampIsStartUpTodayLessTheCountInSixteenBits) {
   struct Case {
-    DateTime at_start;  // when TodayDay is set
+    DateTime at_start;  // when today is set
     DateTime at_pass;   // when the pass runs
     DayNumber stamp;    // for -C5
   };

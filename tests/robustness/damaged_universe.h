@@ -16,7 +16,7 @@
 
 namespace kv::testing {
 
-// TodayDay of the tests' fixed clock, 7 March 2024: the day the sample
+// The day number of the tests' fixed clock, 7 March 2024: the day the sample
 // universe's dates are counted back from.
 inline constexpr DayNumber kSampleToday = 13215;
 

@@ -222,7 +222,7 @@ bool SameFiles(const DataFiles& a, const DataFiles& b) {
 }
 
 std::size_t RecordSizeOf(const std::string& name) {
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     if (name == layout->name) return layout->record_size;
   }
   return kShipFile.record_size;  // the ship file, found under its other case
@@ -398,7 +398,7 @@ std::string LeftoverIn(const FileMap& files) {
   for (const auto& entry : files) {
     const std::string& name = entry.first;
     const bool temporary = std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
-                                       [&](const DataFileSpec* layout) {
+                                       [&](const DataFileLayout* layout) {
                                          return EqualIgnoringCase(name, layout->temporary_name);
                                        });
     if (temporary || (InBackupFolder(name) && !IsDataFileName(LastPart(name)) && !IsBackupList(name))) {

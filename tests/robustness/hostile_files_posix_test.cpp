@@ -45,7 +45,7 @@ std::string ErrorLine(int code) {
 
 // Every data file but `except` is there at its standard size.
 void ExpectOthersWhole(const GameDir& dir, const std::string& except, const std::string& label) {
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     if (layout->name == except) continue;
     ASSERT_TRUE(dir.Exists(layout->name)) << label << ": " << layout->name << " is gone";
     EXPECT_EQ(dir.SizeOf(layout->name), layout->ExpectedSize()) << label << ": " << layout->name;
@@ -86,7 +86,7 @@ enum class After {
 };
 
 struct HostileCase {
-  const DataFileSpec* layout;
+  const DataFileLayout* layout;
   Shape shape;
   int exit_code;
   const char* message;  // shown on the screen or with the error
@@ -145,7 +145,7 @@ const HostileCase kHostileCases[] = {
 
 // Gives the file of `layout` in `dir` its hostile shape; returns its size in
 // that shape (0 for a directory, a link or a missing file).
-std::uint64_t GiveShape(const GameDir& dir, const DataFileSpec& layout, Shape shape) {
+std::uint64_t GiveShape(const GameDir& dir, const DataFileLayout& layout, Shape shape) {
   Bytes bytes = dir.ReadFile(layout.name);
   const Bytes filler(layout.record_size, 0x5A);
   switch (shape) {
@@ -339,7 +339,7 @@ TEST(HostileSurroundings, ATrimOnAFullDiskSaysNoSpaceLeftAndLosesNothing) {
   EXPECT_EQ(fs::file_size(game + "/" + kMainFile.name),
             kMainFile.ExpectedSize() + kMainFile.record_size);
   EXPECT_FALSE(fs::exists(game + "/KVDATA.NEW"));
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     if (layout == &kMainFile) continue;
     EXPECT_EQ(fs::file_size(game + "/" + layout->name), layout->ExpectedSize()) << layout->name;
   }
@@ -387,7 +387,7 @@ TEST(HostileSurroundings, OutputThatCannotBeWrittenEndsWith101AndLosesNothing) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << c.name << ": " << errors;
     // Nothing has been mended: the run ended at its first line of output, or,
     // for the log, before the first pass.
-    for (const DataFileSpec* layout : kDataFiles) {
+    for (const DataFileLayout* layout : kDataFiles) {
       if (layout == &kMainFile) continue;  // start-up fills in its settings
       EXPECT_EQ(dir.ReadFile(layout->name), game.at(layout->name)) << c.name << ": " << layout->name;
     }

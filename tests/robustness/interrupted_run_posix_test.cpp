@@ -87,9 +87,9 @@ void WriteGame(const GameDir& dir, const FileMap& files) {
 
 // The data files by the names the tool finds them under (a missing one by
 // the name it makes it under).
-std::vector<std::pair<const DataFileSpec*, std::string>> DataFileNames(const FileMap& universe) {
-  std::vector<std::pair<const DataFileSpec*, std::string>> names;
-  for (const DataFileSpec* layout : kDataFiles) {
+std::vector<std::pair<const DataFileLayout*, std::string>> DataFileNames(const FileMap& universe) {
+  std::vector<std::pair<const DataFileLayout*, std::string>> names;
+  for (const DataFileLayout* layout : kDataFiles) {
     std::string name = layout->name;
     for (const auto& [found, bytes] : universe) {
       if (EqualIgnoringCase(found, layout->name)) {
@@ -175,7 +175,7 @@ std::size_t CountReportLines(const std::string& text, std::size_t* scanned, std:
 LogDemands DemandsOf(const KilledRun& run, const FileMap& universe) {
   LogDemands demands;
   const auto names = DataFileNames(universe);
-  auto data_file = [&](const std::string& name) -> const std::pair<const DataFileSpec*, std::string>* {
+  auto data_file = [&](const std::string& name) -> const std::pair<const DataFileLayout*, std::string>* {
     for (const auto& entry : names) {
       if (entry.second == name) return &entry;
     }

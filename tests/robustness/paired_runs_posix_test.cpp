@@ -121,7 +121,7 @@ TEST_F(PairedRuns, ASecondRunWhileTheFirstWorksRefusesAndChangesNothing) {
     }
     ASSERT_EQ(::kill(first, SIGCONT), 0);
     EXPECT_EQ(WaitForChild(first).exit_code, 0);
-    for (const DataFileSpec* layout : kDataFiles) {
+    for (const DataFileLayout* layout : kDataFiles) {
       EXPECT_EQ(dir.ReadFile(layout->name), alone.ReadFile(layout->name)) << layout->name;
     }
     return;
@@ -143,7 +143,7 @@ TEST_F(PairedRuns, AKilledHolderDoesNotBlockTheNextRun) {
     EXPECT_EQ(WaitForChild(first).signal, SIGKILL);
     auto next = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kPipe);
     EXPECT_EQ(next.exit_code, 0) << next.err;
-    for (const DataFileSpec* layout : kDataFiles) {
+    for (const DataFileLayout* layout : kDataFiles) {
       EXPECT_EQ(dir.ReadFile(layout->name), alone.ReadFile(layout->name)) << layout->name;
     }
     return;

@@ -420,7 +420,7 @@ const char* const kRuleNames[kRuleCount] = {"lost",        "shorter",   "torn",
 // One data file of a run: the name the tool finds it by, and its bytes
 // before the run and after the fault-free run.
 struct DataFile {
-  const DataFileSpec* layout;
+  const DataFileLayout* layout;
   std::string name;
   std::optional<Bytes> before;
   std::optional<Bytes> after;
@@ -443,7 +443,7 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
     clean_ = RunTool(clean, run.arguments);
     ASSERT_TRUE(clean_.error.empty()) << clean_.error;
     const DiskImage repaired = clean.Current();
-    for (const DataFileSpec* layout : kDataFiles) {
+    for (const DataFileLayout* layout : kDataFiles) {
       DataFile file{layout, layout->name, std::nullopt, std::nullopt};
       for (const auto& [name, bytes] : start_.files) {
         if (EqualIgnoringCase(name, layout->name)) {

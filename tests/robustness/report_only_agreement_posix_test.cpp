@@ -105,7 +105,7 @@ void WriteShape(const Shape& shape, GameDir& dir) {
   sample::Universe universe = sample::MakeSoundUniverse(shape.damage.seed, kToday);
   sample::Damage(universe, shape.damage);
   ASSERT_TRUE(sample::WriteUniverse(universe, dir.path()));
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     std::string name = layout->name;
     if (shape.lower_case && dir.Exists(name)) {
       fs::rename(dir.PathOf(name), dir.PathOf(Lower(name)));
@@ -295,8 +295,9 @@ TEST(ReportOnlyAgreement, ATerabyteFileIsTrimmedInMemoryWithoutBeingRead) {
   testing::FixedClock clock;
   Screen screen(console);
   Log log(screen, native);
-  GameFiles files(report_only, clock);
-  PassContext context{files, log, screen};
+  GameFiles files(report_only);
+  GameDay day(clock);
+  PassContext context{files, day, log, screen};
   CheckFileSizes(context);
   for (const testing::Operation& op : journalled.journal()) {
     if (op.type == testing::OpType::kRead) {

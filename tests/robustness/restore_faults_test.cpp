@@ -94,7 +94,7 @@ const Start& StartOfRestore() {
 // list's on its way.
 bool IsTemporary(const std::string& name) {
   const bool data = std::any_of(std::begin(kDataFiles), std::end(kDataFiles),
-                                [&](const DataFileSpec* layout) {
+                                [&](const DataFileLayout* layout) {
                                   return EqualIgnoringCase(name, layout->temporary_name);
                                 });
   return data || (name.size() > 5 && name.substr(name.size() - 5) == kPartialBackupEnding);

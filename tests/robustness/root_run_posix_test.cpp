@@ -291,7 +291,7 @@ TEST_F(RootRun, ALegitimateLinkStillWorks) {
 TEST_F(RootRun, TheNightlyRunLeavesEveryFileTheGameUsers) {
   GameDir game;
   WriteGame(game, Owner::kGameUser);
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     ASSERT_EQ(::chmod(game.PathOf(layout->name).c_str(), 0640), 0);
   }
   GameDir outside;  // root's, 0700

@@ -35,7 +35,7 @@ TEST(TornRecord, AFailedRecordWriteIsPutDownWholeAndStillEndsTheRun) {
     FaultyFileSystem files(disk);
     std::unique_ptr<File> handle;
     ASSERT_EQ(files.OpenForUpdate("KVDATA.DAT", &handle), kNoError);
-    constexpr DataFileSpec kThreeRecords{"KVDATA.DAT", "KVDATA.NEW", kRecordSize, 3};
+    constexpr DataFileLayout kThreeRecords{"KVDATA.DAT", "KVDATA.NEW", kRecordSize, 3};
     FileImage image(std::move(handle), "KVDATA.DAT", kThreeRecords);
     files.SetFault(Fault{OpType::kWrite, 1, kWriteError, failure.partial});
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "database/data_file_spec.h"
+#include "database/data_file_layout.h"
 #include "safeguards/backups.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"
@@ -30,7 +30,7 @@ using testing::ToolRun;
 // -B run changes both.
 void WriteGrownGame(GameDir& dir) {
   dir.WriteBlankGame();
-  for (const DataFileSpec* layout : {&kMainFile, &kShipFile}) {
+  for (const DataFileLayout* layout : {&kMainFile, &kShipFile}) {
     Bytes bytes = dir.ReadFile(layout->name);
     bytes.resize(bytes.size() + 2 * layout->record_size, 0x41);
     dir.WriteFile(layout->name, bytes);
@@ -39,7 +39,7 @@ void WriteGrownGame(GameDir& dir) {
 
 std::map<std::string, Bytes> DataFilesOf(const GameDir& dir) {
   std::map<std::string, Bytes> files;
-  for (const DataFileSpec* layout : kDataFiles) files[layout->name] = dir.ReadFile(layout->name);
+  for (const DataFileLayout* layout : kDataFiles) files[layout->name] = dir.ReadFile(layout->name);
   return files;
 }
 
@@ -161,7 +161,7 @@ TEST(PutInPlace, AFileThatDidNotChangeIsNeitherWrittenNorFlushedNorReplaced) {
   ToolRun run(dir);
   ASSERT_EQ(run.Run({"-K", "-D", "-B"}), 0);
   EXPECT_EQ(InodeOf(dir.PathOf(kMainFile.name)), main_file);
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, layout->temporary_name), 0) << layout->name;
     EXPECT_EQ(run.files().CountOf(OpType::kSync, layout->name), 0) << layout->name;
   }

@@ -290,7 +290,7 @@ TEST(Restore, RunsAloneAndOnlyFromAParameterThatBeginsWithIt) {
   GameDir dir;
   dir.WriteBlankGame();
   FileMap kept;
-  for (const DataFileSpec* layout : kDataFiles) kept[layout->name] = Filled(layout->ExpectedSize(), 9);
+  for (const DataFileLayout* layout : kDataFiles) kept[layout->name] = Filled(layout->ExpectedSize(), 9);
   WriteBackupFolder(dir, "20240307-091500", kept);
   ToolRun run(dir);
   EXPECT_EQ(run.Run({"-Orun-U.log", "-B"}), 0);

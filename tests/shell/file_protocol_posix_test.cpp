@@ -36,7 +36,7 @@ struct Grown {
   Bytes grown;
 };
 
-Grown Grow(const GameDir& dir, const std::string& name, const DataFileSpec& layout) {
+Grown Grow(const GameDir& dir, const std::string& name, const DataFileLayout& layout) {
   Grown file{dir.ReadFile(name), {}};
   file.grown = file.trimmed;
   file.grown.insert(file.grown.end(), 3 * layout.record_size, 0x55);
@@ -53,7 +53,7 @@ struct stat StatOf(const GameDir& dir, const std::string& name) {
 TEST(FileProtocolPosix, ALinkUnderATemporaryNameIsRemovedNotFollowed) {
   struct Case {
     const char* what;
-    const DataFileSpec* made;  // the file whose temporary name is a link
+    const DataFileLayout* made;  // the file whose temporary name is a link
     const char* linked;        // the data file the link leads to
     bool hard;
   };
@@ -124,7 +124,7 @@ TEST(FileProtocolPosix, ALogThatIsAGameFileByAnotherNameIsRefused) {
 
 TEST(FileProtocolPosix, AFileWithoutWriteBitsIsReadOnlyForEveryRunner) {
   struct Case {
-    const DataFileSpec* layout;
+    const DataFileLayout* layout;
     const char* argument;
     int exit_code;
     const char* shown;
@@ -199,7 +199,7 @@ TEST(FileProtocolPosix, AMadeFileTakesTheOwnerAndModeItShould) {
   const bool root = ::geteuid() == 0;
   struct Case {
     const char* argument;
-    const DataFileSpec* made;
+    const DataFileLayout* made;
     mode_t main_mode;
     mode_t made_mode;  // before the run, of a file that is trimmed
   };

@@ -113,7 +113,7 @@ TEST(FileProtocol, ATraderFileThatTakesItsNameMeanwhileIsKept) {
   // The lookup says "not there" while the file is there, as when another
   // program makes it between the lookup and the rename: the made file must
   // not take its place.
-  for (const DataFileSpec* layout : {&kVashtariFile, &kXenosFile}) {
+  for (const DataFileLayout* layout : {&kVashtariFile, &kXenosFile}) {
     SCOPED_TRACE(layout->name);
     GameDir dir;
     WriteSettledGame(dir);
@@ -133,7 +133,7 @@ TEST(FileProtocol, ATraderFileThatTakesItsNameMeanwhileIsKept) {
 TEST(FileProtocol, WhatStandsUnderATemporaryNameIsRemovedFirst) {
   struct Case {
     const char* what;
-    const DataFileSpec* layout;
+    const DataFileLayout* layout;
     bool folder;  // a folder of the temporary name, else a stale file
     int exit_code;
   };

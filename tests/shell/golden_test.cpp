@@ -37,7 +37,7 @@ using testing::GameDir;
 using testing::SplitLines;
 using testing::ToolRun;
 
-// TodayDay of the test clock's date, 7 March 2024.
+// The day number of the test clock's date, 7 March 2024.
 constexpr DayNumber kToday = 13215;
 
 constexpr const char* kLogName = "run.log";
@@ -98,7 +98,7 @@ const std::vector<Writable> kWritable = {
     {"XENOS.DAT", 1, 50, {{0, 1}, {26, 27}, {52, 76}}},
 };
 
-bool IsWritable(const DataFileSpec& layout, std::size_t position) {
+bool IsWritable(const DataFileLayout& layout, std::size_t position) {
   const int index = static_cast<int>(position / layout.record_size);
   const std::size_t offset = position % layout.record_size;
   for (const Writable& w : kWritable) {
@@ -158,7 +158,7 @@ using Snapshot = std::map<std::string, Bytes>;
 
 Snapshot TakeSnapshot(const GameDir& dir) {
   Snapshot snapshot;
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     if (dir.Exists(layout->name)) snapshot[layout->name] = dir.ReadFile(layout->name);
   }
   return snapshot;
@@ -167,7 +167,7 @@ Snapshot TakeSnapshot(const GameDir& dir) {
 // The size a file must have after a full run: a missing trader file is made
 // at its full size, a main or ship file holding extra whole records is cut
 // back to its size, and every other file keeps its length.
-std::size_t SizeAfterRun(const DataFileSpec& layout, const Snapshot& before) {
+std::size_t SizeAfterRun(const DataFileLayout& layout, const Snapshot& before) {
   auto found = before.find(layout.name);
   if (found == before.end()) return layout.ExpectedSize();
   const std::size_t size = found->second.size();
@@ -201,7 +201,7 @@ TEST_P(GoldenRun, LogMatchesTheExpectedOneAndUnnamedBytesAreKept) {
   CompareWithGolden(c.name, log);
 
   const Snapshot after = TakeSnapshot(dir_);
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     auto done = after.find(layout->name);
     ASSERT_NE(done, after.end()) << layout->name;
     const Bytes& now = done->second;

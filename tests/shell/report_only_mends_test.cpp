@@ -29,7 +29,7 @@ using testing::Bytes;
 using testing::GameDir;
 using testing::ToolRun;
 
-// TodayDay of the test clock's date, 7 March 2024, the day the sample's
+// The day number of the test clock's date, 7 March 2024, the day the sample's
 // dates are counted back from.
 constexpr DayNumber kToday = 13215;
 constexpr const char* kReportOnlyLine = "Report only: no file was changed.";
@@ -40,7 +40,7 @@ void WriteSoundGame(GameDir& dir) {
 }
 
 template <typename R>
-void Edit(GameDir& dir, const DataFileSpec& layout, int index, const std::function<void(R&)>& change) {
+void Edit(GameDir& dir, const DataFileLayout& layout, int index, const std::function<void(R&)>& change) {
   R record = dir.Read<R>(layout, index);
   change(record);
   dir.Write(layout, index, record);
@@ -193,7 +193,7 @@ std::vector<DamageCase> DamageCases() {
        [](GameDir& d) {
          d.Remove(kXenosFile.name);
          d.Remove(kVashtariFile.name);
-         for (const DataFileSpec* layout : {&kMainFile, &kShipFile}) {
+         for (const DataFileLayout* layout : {&kMainFile, &kShipFile}) {
            Bytes bytes = d.ReadFile(layout->name);
            bytes.resize(bytes.size() + 3 * layout->record_size, 0);
            d.WriteFile(layout->name, bytes);
@@ -296,7 +296,7 @@ TEST(ReportOnlyMends, JobsAreCountedInTheOrderTheyRan) {
 // a run that mends nothing.
 struct Upkeep {
   const char* job;
-  const DataFileSpec* layout;
+  const DataFileLayout* layout;
   int first;
   int last;
   std::size_t offset;
@@ -311,7 +311,7 @@ constexpr Upkeep kUpkeep[] = {
     {"-F", &kVashtariFile, 1, kLastVashtari, VashtariRecord::Cleared_Words.offset, 8},
 };
 
-bool IsUpkeep(const std::string& job, const DataFileSpec& layout, std::size_t position) {
+bool IsUpkeep(const std::string& job, const DataFileLayout& layout, std::size_t position) {
   const int index = static_cast<int>(position / layout.record_size);
   const std::size_t offset = position % layout.record_size;
   for (const Upkeep& u : kUpkeep) {
@@ -325,7 +325,7 @@ bool IsUpkeep(const std::string& job, const DataFileSpec& layout, std::size_t po
 
 // Whether a run of `job` changed `before` into `after` beyond its upkeep: a
 // file made, trimmed, or a byte changed that is no upkeep.
-bool MendedBeyondUpkeep(const std::string& job, const DataFileSpec& layout, const GameDir& before,
+bool MendedBeyondUpkeep(const std::string& job, const DataFileLayout& layout, const GameDir& before,
                         const GameDir& after) {
   if (before.Exists(layout.name) != after.Exists(layout.name)) return true;
   if (!before.Exists(layout.name)) return false;
@@ -369,7 +369,7 @@ TEST(ReportOnlyMends, ExitCodeIsOneExactlyWhenARealRunChangesMoreThanUpkeep) {
       RunResult real = RunOn(after, next_day, {job});
       ASSERT_EQ(real.exit_code, 0);
       bool changed = false;
-      for (const DataFileSpec* layout : kDataFiles) {
+      for (const DataFileLayout* layout : kDataFiles) {
         changed = changed || MendedBeyondUpkeep(job.substr(0, 2), *layout, before, after);
       }
       EXPECT_EQ(report.exit_code, changed ? 1 : 0);
@@ -400,7 +400,7 @@ TEST(ReportOnlyMends, ExitCodeAgreesWithARealRunForEachDamagedRecordAlone) {
   ASSERT_TRUE(sample::WriteUniverse(universe, damaged.path()));
 
   int runs = 0;
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     const Bytes sound_bytes = sound.ReadFile(layout->name);
     const Bytes damaged_bytes = damaged.ReadFile(layout->name);
     for (int index = 0, damaged_seen = 0; index < layout->record_count; ++index) {
@@ -417,7 +417,7 @@ TEST(ReportOnlyMends, ExitCodeAgreesWithARealRunForEachDamagedRecordAlone) {
       GameDir before;
       GameDir after;
       for (GameDir* dir : {&before, &after}) {
-        for (const DataFileSpec* file : kDataFiles) {
+        for (const DataFileLayout* file : kDataFiles) {
           dir->WriteFile(file->name, file == layout ? one_damaged : sound.ReadFile(file->name));
         }
       }
@@ -425,7 +425,7 @@ TEST(ReportOnlyMends, ExitCodeAgreesWithARealRunForEachDamagedRecordAlone) {
       RunResult report = RunOn(before, next_day, {"-R", "-A"});
       ASSERT_EQ(RunOn(after, next_day, {"-A"}).exit_code, 0);
       bool changed = false;
-      for (const DataFileSpec* file : kDataFiles) {
+      for (const DataFileLayout* file : kDataFiles) {
         changed = changed || MendedBeyondUpkeep("-A", *file, before, after);
       }
       EXPECT_EQ(report.exit_code, changed ? 1 : 0) << Closing(report).back();

@@ -92,7 +92,7 @@ TEST(StartupLoad, FindsTheMainFileInAnyLetterCase) {
   std::rename(dir.PathOf("KVDATA.DAT").c_str(), dir.PathOf("kvdata.dat").c_str());
   ToolRun run(dir);
   EXPECT_EQ(run.Run({"?"}), 0);
-  DataFileSpec lower_case_main = kMainFile;
+  DataFileLayout lower_case_main = kMainFile;
   lower_case_main.name = "kvdata.dat";
   EXPECT_EQ(dir.Read<ConfigRecord>(lower_case_main, 0).Get(ConfigRecord::Game_Setting_1), 85);
   EXPECT_FALSE(dir.Exists("KVDATA.DAT"));

@@ -40,12 +40,12 @@ GameDir::~GameDir() {
 }
 
 void GameDir::WriteBlankGame() {
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     WriteBlankFile(*layout, layout->record_count);
   }
 }
 
-void GameDir::WriteBlankFile(const DataFileSpec& layout, int records) {
+void GameDir::WriteBlankFile(const DataFileLayout& layout, int records) {
   WriteFile(layout.name, Bytes(layout.record_size * static_cast<std::size_t>(records), 0));
 }
 
@@ -72,7 +72,7 @@ std::uint64_t GameDir::SizeOf(const std::string& name) const {
   return fs::file_size(PathOf(name));
 }
 
-Bytes GameDir::ReadRecord(const DataFileSpec& layout, int index) const {
+Bytes GameDir::ReadRecord(const DataFileLayout& layout, int index) const {
   Bytes file = ReadFile(layout.name);
   std::size_t start = layout.record_size * static_cast<std::size_t>(index);
   if (start + layout.record_size > file.size()) {
@@ -83,7 +83,7 @@ Bytes GameDir::ReadRecord(const DataFileSpec& layout, int index) const {
                file.begin() + static_cast<std::ptrdiff_t>(start + layout.record_size));
 }
 
-void GameDir::WriteRecord(const DataFileSpec& layout, int index, const Bytes& record) const {
+void GameDir::WriteRecord(const DataFileLayout& layout, int index, const Bytes& record) const {
   std::fstream io(PathOf(layout.name), std::ios::binary | std::ios::in | std::ios::out);
   io.seekp(static_cast<std::streamoff>(layout.record_size * static_cast<std::size_t>(index)));
   io.write(reinterpret_cast<const char*>(record.data()),

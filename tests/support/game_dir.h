@@ -27,7 +27,7 @@ class GameDir {
   // All four data files at their standard sizes, of blank records.
   void WriteBlankGame();
   // `layout`'s file with `records` blank records.
-  void WriteBlankFile(const DataFileSpec& layout, int records);
+  void WriteBlankFile(const DataFileLayout& layout, int records);
 
   bool Exists(const std::string& name) const;
   void Remove(const std::string& name) const;
@@ -36,18 +36,18 @@ class GameDir {
   std::uint64_t SizeOf(const std::string& name) const;
 
   // One record of a data file, read from disk or written to disk in place.
-  Bytes ReadRecord(const DataFileSpec& layout, int index) const;
-  void WriteRecord(const DataFileSpec& layout, int index, const Bytes& record) const;
+  Bytes ReadRecord(const DataFileLayout& layout, int index) const;
+  void WriteRecord(const DataFileLayout& layout, int index, const Bytes& record) const;
 
   template <typename R>
-  R Read(const DataFileSpec& layout, int index) const {
+  R Read(const DataFileLayout& layout, int index) const {
     R record;
     Bytes bytes = ReadRecord(layout, index);
     std::copy(bytes.begin(), bytes.end(), record.bytes.begin());
     return record;
   }
   template <typename R>
-  void Write(const DataFileSpec& layout, int index, const R& record) const {
+  void Write(const DataFileLayout& layout, int index, const R& record) const {
     WriteRecord(layout, index, Bytes(record.bytes.begin(), record.bytes.end()));
   }
 

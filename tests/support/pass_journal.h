@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/data_file_spec.h"
+#include "database/data_file_layout.h"
 #include "database/game_files.h"
 #include "safeguards/put_in_place.h"
 #include "support/faulty_file_system.h"
@@ -55,7 +55,7 @@ inline std::vector<int> RecordsCovered(const std::vector<Operation>& ops,
 
 // How often the run put `layout`'s file in place: the renames of its
 // temporary file.
-inline int TimesPutInPlace(const FaultyFileSystem& files, const DataFileSpec& layout) {
+inline int TimesPutInPlace(const FaultyFileSystem& files, const DataFileLayout& layout) {
   return files.CountOf(OpType::kRename, layout.temporary_name) +
          files.CountOf(OpType::kRenameNoReplace, layout.temporary_name);
 }

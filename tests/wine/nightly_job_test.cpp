@@ -45,7 +45,7 @@ std::string OnDriveZ(std::string path) {
 
 std::map<std::string, Bytes> DataFiles(const std::string& directory) {
   std::map<std::string, Bytes> files;
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     std::ifstream in(directory + "/" + layout->name, std::ios::binary);
     if (in) files[layout->name] = Bytes(std::istreambuf_iterator<char>(in), {});
   }
@@ -122,7 +122,7 @@ TEST_F(NightlyJobUnderWine, EndsWithTheCodeOfWhatKeptItFromFinishing) {
   fs::create_directory(top_.PathOf("Empty folder"));
   struct Case {
     const char* what;
-    const DataFileSpec* file;  // a data file cut short by a record, or nullptr
+    const DataFileLayout* file;  // a data file cut short by a record, or nullptr
     std::string game;     // the folder the job is given
     int exit_code;
     const char* says;

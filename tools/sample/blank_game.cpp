@@ -8,7 +8,7 @@
 namespace kv::sample {
 
 bool WriteBlankGame(const std::string& directory) {
-  for (const DataFileSpec* layout : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
     std::vector<char> bytes(layout->ExpectedSize(), 0);
     std::ofstream out(directory + "/" + layout->name, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -242,7 +242,7 @@ void DamageSome(std::span<R> records, const Harms<R>& harms, int percent, Random
 
 // --- whole files ---
 
-void ShapeFile(FileShape& shape, FileDamage damage, const DataFileSpec& layout, Random& random) {
+void ShapeFile(FileShape& shape, FileDamage damage, const DataFileLayout& layout, Random& random) {
   const auto record_size = static_cast<std::int64_t>(layout.record_size);
   switch (damage) {
     case FileDamage::kNone:

@@ -1,8 +1,8 @@
 // The game's data files: their names, the temporary names their new
 // content is written under, their record sizes and counts, and the record
 // regions of the main file.
-#ifndef KVMEDIC_DATABASE_DATA_FILE_SPEC_H_
-#define KVMEDIC_DATABASE_DATA_FILE_SPEC_H_
+#ifndef KVMEDIC_DATABASE_DATA_FILE_LAYOUT_H_
+#define KVMEDIC_DATABASE_DATA_FILE_LAYOUT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace kv {
 // which its new content is written whole before it takes the name, its
 // record size and the number of records it holds as the game
 // writes it.
-struct DataFileSpec {
+struct DataFileLayout {
   const char* name;
   const char* temporary_name;
   std::size_t record_size;
@@ -24,10 +24,10 @@ struct DataFileSpec {
   }
 };
 
-inline constexpr DataFileSpec kMainFile{"KVDATA.DAT", "KVDATA.NEW", 126, 1702};
-inline constexpr DataFileSpec kShipFile{"VESSELS.DAT", "VSLDATA.NEW", 115, 152};
-inline constexpr DataFileSpec kVashtariFile{"VASHTARI.DAT", "VASHTARI.NEW", 70, 41};
-inline constexpr DataFileSpec kXenosFile{"XENOS.DAT", "XENOS.NEW", 76, 51};
+inline constexpr DataFileLayout kMainFile{"KVDATA.DAT", "KVDATA.NEW", 126, 1702};
+inline constexpr DataFileLayout kShipFile{"VESSELS.DAT", "VSLDATA.NEW", 115, 152};
+inline constexpr DataFileLayout kVashtariFile{"VASHTARI.DAT", "VASHTARI.NEW", 70, 41};
+inline constexpr DataFileLayout kXenosFile{"XENOS.DAT", "XENOS.NEW", 76, 51};
 
 // The record regions of KVDATA.DAT: the last index of each bounds the loops of
 // the passes and turns an index into a sector, port or planet number.
@@ -43,9 +43,9 @@ inline constexpr int kPortCount = kLastPortIndex - kLastSectorIndex;      // 400
 inline constexpr int kPlanetCount = kLastPlanetIndex - kLastPortIndex;    // 150
 
 // The game's four data files, in the order above.
-inline constexpr const DataFileSpec* kDataFiles[] = {&kMainFile, &kShipFile, &kVashtariFile,
+inline constexpr const DataFileLayout* kDataFiles[] = {&kMainFile, &kShipFile, &kVashtariFile,
                                                      &kXenosFile};
 
 }  // namespace kv
 
-#endif  // KVMEDIC_DATABASE_DATA_FILE_SPEC_H_
+#endif  // KVMEDIC_DATABASE_DATA_FILE_LAYOUT_H_
