@@ -9,14 +9,13 @@
 
 namespace kv {
 
-void AdjustReals(PassContext& context) {
+void AdjustReals(PassContext& context, std::string_view) {
   Log& log = context.log;
   RecordFile file = context.files.Open(kMainFile);
   log.LogLine(kSeparator);
   log.LogLine("Global Reals adjustment in progress, any real amount exceeding");
   log.LogLine("5 billion will be reset.  Negative credit amounts will also be");
   log.LogLine("reset as well.");
-  context.mends.StartJob("-E");
 
   // The records are read in file order, each read going on where the last
   // read or write ended; a write of record i leaves the file at record i + 1.

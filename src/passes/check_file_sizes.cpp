@@ -95,8 +95,7 @@ void CheckFileSize(const SizedFile& sized, PassContext& context) {
 
 }  // namespace
 
-void CheckFileSizes(PassContext& context) {
-  context.mends.StartJob("-B");
+void CheckFileSizes(PassContext& context, std::string_view) {
   for (const SizedFile& sized : kSizedFiles) CheckFileSize(sized, context);
 }
 

@@ -8,12 +8,11 @@
 
 namespace kv {
 
-void DiscardErrantPointers(PassContext& context) {
+void DiscardErrantPointers(PassContext& context, std::string_view) {
   Log& log = context.log;
   RecordFile file = context.files.Open(kMainFile);
   log.LogLine(kSeparator);
   log.LogLine("Discard errant pointers that cause an EOF condition (error 100)");
-  context.mends.StartJob("-D");
 
   SectorRecord sector;
   for (int s = 1; s <= kSectorCount; ++s) {

@@ -10,16 +10,20 @@
 
 namespace kv {
 
-void CheckFileSizes(PassContext& context);                        // -B
-void ResetDates(PassContext& context, std::string_view parameter);  // -C
-void DiscardErrantPointers(PassContext& context);                 // -D
-void AdjustReals(PassContext& context);                           // -E
-void RepairPlayers(PassContext& context);                         // -P
-void RepairSectors(PassContext& context);                         // -S
-void RebalancePorts(PassContext& context);                        // -T
-void RepairPlanets(PassContext& context);                         // -N
-void RepairVashtari(PassContext& context);                        // -F
-void RepairXenos(PassContext& context);                           // -L
+// Every pass has this shape: the run's context, and the parameter that holds
+// its switch (only the date reset reads it; -A gives it "1").
+using Pass = void (*)(PassContext& context, std::string_view parameter);
+
+void CheckFileSizes(PassContext& context, std::string_view parameter);         // -B
+void ResetDates(PassContext& context, std::string_view parameter);             // -C
+void DiscardErrantPointers(PassContext& context, std::string_view parameter);  // -D
+void AdjustReals(PassContext& context, std::string_view parameter);            // -E
+void RepairPlayers(PassContext& context, std::string_view parameter);          // -P
+void RepairSectors(PassContext& context, std::string_view parameter);          // -S
+void RebalancePorts(PassContext& context, std::string_view parameter);         // -T
+void RepairPlanets(PassContext& context, std::string_view parameter);          // -N
+void RepairVashtari(PassContext& context, std::string_view parameter);         // -F
+void RepairXenos(PassContext& context, std::string_view parameter);            // -L
 
 }  // namespace kv
 

@@ -177,7 +177,7 @@ void RebuildPort(PortRecord& port, int number, DayNumber today, Log& log, MendTa
 
 }  // namespace
 
-void RebalancePorts(PassContext& context) {
+void RebalancePorts(PassContext& context, std::string_view) {
   RecordFile file = context.files.Open(kMainFile);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Port rebalance in process.  Ports will be 20 days old and all ranges");
@@ -185,7 +185,6 @@ void RebalancePorts(PassContext& context) {
   context.log.LogLine("constructed as well.  Last_Robbed will be cleared.  Overrun name");
   context.log.LogLine("strings will be truncated to 40 characters.");
 
-  context.mends.StartJob("-T");
   const DayNumber today = context.day.Today();
   for (int number = 1; number <= kPortCount; ++number) {
     const int index = kLastSectorIndex + number;

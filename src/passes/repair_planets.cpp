@@ -45,13 +45,12 @@ constexpr FieldCheck kPlanetChecks[] = {
 
 }  // namespace
 
-void RepairPlanets(PassContext& context) {
+void RepairPlanets(PassContext& context, std::string_view) {
   RecordFile file = context.files.Open(kMainFile);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Planet reconstruction in process.  Invalid pointers will be dropped");
   context.log.LogLine("Limit restrictions will reset overflows to zero.  Invalid");
   context.log.LogLine("construction will be reset.  Ozone levels will be repaired. :)");
-  context.mends.StartJob("-N");
 
   for (int number = 1; number <= kPlanetCount; ++number) {
     const int index = kLastPortIndex + number;

@@ -216,14 +216,13 @@ class PlayerRepair {
 
 }  // namespace
 
-void RepairPlayers(PassContext& context) {
+void RepairPlayers(PassContext& context, std::string_view) {
   Log& log = context.log;
   RecordFile ships = context.files.Open(kShipFile);
   RecordFile main_file = context.files.Open(kMainFile);
   log.LogLine(kSeparator);
   log.LogLine("Player reconstruction in process.  Invalid pointers will be dropped");
 
-  context.mends.StartJob("-P");
   Player player;
   Ship ship;
   for (int k = kFirstPlayerIndex; k <= kLastPlayerIndex; ++k) {

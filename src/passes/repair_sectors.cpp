@@ -145,7 +145,7 @@ void RepairSector(SectorRecord& sector, const std::string& s, Log& log, MendTall
 
 }  // namespace
 
-void RepairSectors(PassContext& context) {
+void RepairSectors(PassContext& context, std::string_view) {
   Log& log = context.log;
   RecordFile file = context.files.Open(kMainFile);
   log.LogLine(kSeparator);
@@ -153,7 +153,6 @@ void RepairSectors(PassContext& context) {
   log.LogLine("Garbage Nebulae names and beacons will be cleaned. Warp-lanes sorted.");
   log.LogLine("Control fields for mines and fighters repaired. And More.");
 
-  context.mends.StartJob("-S");
   SectorRecord sector;
   for (int s = 1; s <= kSectorCount; ++s) {
     file.Read(SectorIndex(s), sector);

@@ -45,8 +45,7 @@ void RepairVashtariRecord(VashtariRecord& vashtari, int number, PassContext& con
 
 }  // namespace
 
-void RepairVashtari(PassContext& context) {
-  context.mends.StartJob("-F");
+void RepairVashtari(PassContext& context, std::string_view) {
   RecordFile file = OpenCreatingBlank(context.files, kVashtariFile, context.mends);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Vashtari regeneration and repair in progress, home base will NOT");

@@ -41,8 +41,7 @@ constexpr FieldCheck kAlienChecks[] = {
 
 }  // namespace
 
-void RepairXenos(PassContext& context) {
-  context.mends.StartJob("-L");
+void RepairXenos(PassContext& context, std::string_view) {
   RecordFile file = OpenCreatingBlank(context.files, kXenosFile, context.mends);
   context.log.LogLine(kSeparator);
   context.log.LogLine("Xenos regeneration and repair in progress");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "passes/passes.h"
 #include "platform/errors.h"
 #include "shell/command_line.h"
 
@@ -10,30 +11,28 @@ namespace kv {
 
 namespace {
 
-// One row of the switch table: the switch's letter and its action for a
-// parameter that holds it.
-struct SwitchEntry {
-  char letter;
-  void (*action)(PassEntries& passes, const std::string& parameter);
+// The switches that run a pass, in processing order; -O and -A come first.
+const PassRow kPassTable[] = {
+    {'B', CheckFileSizes}, {'C', ResetDates},     {'D', DiscardErrantPointers},
+    {'E', AdjustReals},    {'P', RepairPlayers},  {'S', RepairSectors},
+    {'T', RebalancePorts}, {'N', RepairPlanets},  {'F', RepairVashtari},
+    {'L', RepairXenos},
 };
 
-// The switch table, in processing order.
-const SwitchEntry kSwitchTable[] = {
-    {'O', [](PassEntries& p, const std::string& parameter) {
-       p.OpenLog(LogNameOf(parameter));
-     }},
-    {'A', [](PassEntries& p, const std::string&) { RunAllPasses(p); }},
-    {'B', [](PassEntries& p, const std::string&) { p.CheckFileSizes(); }},
-    {'C', [](PassEntries& p, const std::string& parameter) { p.ResetDates(parameter); }},
-    {'D', [](PassEntries& p, const std::string&) { p.DiscardErrantPointers(); }},
-    {'E', [](PassEntries& p, const std::string&) { p.AdjustReals(); }},
-    {'P', [](PassEntries& p, const std::string&) { p.RepairPlayers(); }},
-    {'S', [](PassEntries& p, const std::string&) { p.RepairSectors(); }},
-    {'T', [](PassEntries& p, const std::string&) { p.RebalancePorts(); }},
-    {'N', [](PassEntries& p, const std::string&) { p.RepairPlanets(); }},
-    {'F', [](PassEntries& p, const std::string&) { p.RepairVashtari(); }},
-    {'L', [](PassEntries& p, const std::string&) { p.RepairXenos(); }},
+// -A: the passes in its own order, with the parameter each is given.
+struct AllPassesStep {
+  char letter;
+  const char* parameter;
 };
+const AllPassesStep kAllPassesOrder[] = {
+    {'B', ""}, {'C', "1"}, {'D', ""}, {'E', ""}, {'T', ""},
+    {'N', ""}, {'S', ""},  {'P', ""}, {'L', ""}, {'F', ""},
+};
+
+const PassRow& RowOf(char letter) {
+  return *std::find_if(std::begin(kPassTable), std::end(kPassTable),
+                       [&](const PassRow& row) { return row.letter == letter; });
+}
 
 const char* const kUsageLines[] = {
     "Usage:  KVMEDIC  [options]   Sample: KVMEDIC -C -D -T",
@@ -59,33 +58,20 @@ void ShowUsage(Screen& screen) {
 }
 
 bool HoldsJobSwitch(const std::string& parameter) {
-  return std::any_of(std::begin(kSwitchTable), std::end(kSwitchTable), [&](const SwitchEntry& entry) {
-    return entry.letter != 'O' && HoldsSwitch(parameter, entry.letter);
-  });
+  return HoldsSwitch(parameter, 'A') ||
+         std::any_of(std::begin(kPassTable), std::end(kPassTable),
+                     [&](const PassRow& row) { return HoldsSwitch(parameter, row.letter); });
 }
 
 void RunAllPasses(PassEntries& passes) {
   // What each pass shows and logs is written before the next one starts; the
   // last one's at the end of the switch that ran them all.
-  passes.CheckFileSizes();
-  passes.EndOfPass();
-  passes.ResetDates("1");
-  passes.EndOfPass();
-  passes.DiscardErrantPointers();
-  passes.EndOfPass();
-  passes.AdjustReals();
-  passes.EndOfPass();
-  passes.RebalancePorts();
-  passes.EndOfPass();
-  passes.RepairPlanets();
-  passes.EndOfPass();
-  passes.RepairSectors();
-  passes.EndOfPass();
-  passes.RepairPlayers();
-  passes.EndOfPass();
-  passes.RepairXenos();
-  passes.EndOfPass();
-  passes.RepairVashtari();
+  bool first = true;
+  for (const AllPassesStep& step : kAllPassesOrder) {
+    if (!first) passes.EndOfPass();
+    first = false;
+    passes.RunPass(RowOf(step.letter), step.parameter);
+  }
 }
 
 void ProcessCommandLine(const std::vector<std::string>& parameters,
@@ -102,12 +88,21 @@ void ProcessCommandLine(const std::vector<std::string>& parameters,
   screen.ShowNewLine();
   // Shown as they are: a parameter's "~" is no colour code.
   for (const std::string& notice : notices) screen.ShowPlain(notice + "\r\n");
-  for (const SwitchEntry& entry : kSwitchTable) {
+  // The log's header waits for the first pass's lines, so no pass end
+  // follows its opening.
+  for (const std::string& parameter : parameters) {
+    if (HoldsSwitch(parameter, 'O')) passes.OpenLog(LogNameOf(parameter));
+  }
+  for (const std::string& parameter : parameters) {
+    if (!HoldsSwitch(parameter, 'A')) continue;
+    RunAllPasses(passes);
+    passes.EndOfPass();
+  }
+  for (const PassRow& row : kPassTable) {
     for (const std::string& parameter : parameters) {
-      if (!HoldsSwitch(parameter, entry.letter)) continue;
-      entry.action(passes, parameter);
-      // The log's header waits for the first pass's lines.
-      if (entry.letter != 'O') passes.EndOfPass();
+      if (!HoldsSwitch(parameter, row.letter)) continue;
+      passes.RunPass(row, parameter);
+      passes.EndOfPass();
     }
   }
   screen.ShowNewLine();

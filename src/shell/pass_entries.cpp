@@ -1,6 +1,5 @@
 #include "shell/pass_entries.h"
 
-#include "passes/passes.h"
 #include "shell/error_exit.h"
 
 namespace kv {
@@ -24,18 +23,10 @@ void GamePassEntries::OpenLog(const std::string& name) {
     ShowWhatFailed(cause, context_.screen.console());
   }
 }
-void GamePassEntries::CheckFileSizes() { kv::CheckFileSizes(context_); }
-void GamePassEntries::ResetDates(std::string_view parameter) {
-  kv::ResetDates(context_, parameter);
+void GamePassEntries::RunPass(const PassRow& row, std::string_view parameter) {
+  context_.mends.StartJob(std::string{'-', row.letter});
+  row.run(context_, parameter);
 }
-void GamePassEntries::DiscardErrantPointers() { kv::DiscardErrantPointers(context_); }
-void GamePassEntries::AdjustReals() { kv::AdjustReals(context_); }
-void GamePassEntries::RepairPlayers() { kv::RepairPlayers(context_); }
-void GamePassEntries::RepairSectors() { kv::RepairSectors(context_); }
-void GamePassEntries::RebalancePorts() { kv::RebalancePorts(context_); }
-void GamePassEntries::RepairPlanets() { kv::RepairPlanets(context_); }
-void GamePassEntries::RepairVashtari() { kv::RepairVashtari(context_); }
-void GamePassEntries::RepairXenos() { kv::RepairXenos(context_); }
 void GamePassEntries::EndOfPass() {
   context_.log.Flush();
   context_.screen.Flush();

@@ -719,7 +719,7 @@ TEST(RepairPlayers, ReadsTheDayAgainForEveryPlayer) {
   GameFiles files(file_system);
   GameDay day(clock);
   PassContext context{files, day, log, screen};
-  RepairPlayers(context);
+  RepairPlayers(context, "-P");
   testing::PutInPlaceNow(files);
 
   std::vector<std::string> fixes;

@@ -298,7 +298,7 @@ TEST(ReportOnlyAgreement, ATerabyteFileIsTrimmedInMemoryWithoutBeingRead) {
   GameFiles files(report_only);
   GameDay day(clock);
   PassContext context{files, day, log, screen};
-  CheckFileSizes(context);
+  CheckFileSizes(context, "-B");
   for (const testing::Operation& op : journalled.journal()) {
     if (op.type == testing::OpType::kRead) {
       EXPECT_LE(op.offset + op.size, kMainFile.ExpectedSize());

@@ -19,16 +19,12 @@ class RecordingEntries : public PassEntries {
   std::vector<std::string> calls;
 
   void OpenLog(const std::string& name) override { calls.push_back("O:" + name); }
-  void CheckFileSizes() override { calls.push_back("B"); }
-  void ResetDates(std::string_view p) override { calls.push_back("C:" + std::string(p)); }
-  void DiscardErrantPointers() override { calls.push_back("D"); }
-  void AdjustReals() override { calls.push_back("E"); }
-  void RepairPlayers() override { calls.push_back("P"); }
-  void RepairSectors() override { calls.push_back("S"); }
-  void RebalancePorts() override { calls.push_back("T"); }
-  void RepairPlanets() override { calls.push_back("N"); }
-  void RepairVashtari() override { calls.push_back("F"); }
-  void RepairXenos() override { calls.push_back("L"); }
+  // A pass as its letter; the date reset with the parameter it was given.
+  void RunPass(const PassRow& row, std::string_view parameter) override {
+    std::string call(1, row.letter);
+    if (row.letter == 'C') call += ":" + std::string(parameter);
+    calls.push_back(call);
+  }
 };
 
 using Calls = std::vector<std::string>;
