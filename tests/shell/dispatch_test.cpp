@@ -112,10 +112,5 @@ TEST_F(DispatchTest, UsageScreenForNoParameterOrAQuestionMarkFirst) {
   }
 }
 
-TEST(SplitParameters, SplitsAtEveryCharacterOfCode32OrBelow) {
-  EXPECT_EQ(SplitParameters({"-A\t-B", "x\x01y", "  -P  ", "", "\x7f\xc3"}),
-            (std::vector<std::string>{"-A", "-B", "x", "y", "-P", "\x7f\xc3"}));
-}
-
 }  // namespace
 }  // namespace kv

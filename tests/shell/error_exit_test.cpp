@@ -13,6 +13,7 @@
 namespace kv {
 namespace {
 
+using testing::Bytes;
 using testing::Fault;
 using testing::GameDir;
 using testing::OpType;
@@ -269,6 +270,53 @@ TEST(WhatFailed, AnOwnStopForAnUnopenableFileKeepsItsScreenLines) {
   EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), not_located);
   // Without the system's words, the operation and the file alone.
   EXPECT_EQ(run.console().error_lines(), std::vector<std::string>{"While opening KVDATA.DAT"});
+}
+
+TEST(ErrorExit, NamesTheErrorAndItsHint) {
+  struct Case {
+    int code;
+    std::vector<std::string> lines;
+  };
+  // After the hint, the line that says what failed.
+  const Case cases[] = {
+      {2, {"KVMedic has ended in error, the errorcode is 2",
+           "A file required by KVMedic was not found in the KVGAME subdir",
+           "While writing KVDATA.NEW"}},
+      {4, {"KVMedic has ended in error, the errorcode is 4",
+           "You need to have more DOS file handles, increase the FILES=xx in your CONFIG.SYS",
+           "We reccommend that you use FILES=20", "While writing KVDATA.NEW"}},
+      {5, {"KVMedic has ended in error, the errorcode is 5",
+           "Files that must be updated have been changed to read only",
+           "While writing KVDATA.NEW"}},
+      {101, {"KVMedic has ended in error, the errorcode is 101", "While writing KVDATA.NEW"}},
+  };
+  for (const Case& c : cases) {
+    GameDir dir;
+    dir.WriteBlankGame();
+    ToolRun run(dir);
+    // The first write of the run fails with the case's number: that of the
+    // new KVDATA.DAT, whose record 0 start-up filled in.
+    run.files().SetFault({OpType::kWrite, 1, c.code});
+    EXPECT_EQ(run.Run({"-A"}), c.code);
+    EXPECT_EQ(run.console().error_lines(), c.lines);
+  }
+}
+
+TEST(ErrorExit, TheLogHoldsEveryLineLoggedBeforeTheError) {
+  GameDir dir;
+  dir.WriteBlankFile(kMainFile, 1000);  // ends in the middle of the sectors
+  ToolRun run(dir);
+  EXPECT_EQ(run.Run({"-Orepair.log", "-D"}), 100);
+  Bytes bytes = dir.ReadFile("repair.log");
+  std::string log(bytes.begin(), bytes.end());
+  std::string expected;
+  for (const std::string& line : run.ReportLines()) expected += "LOG-> " + line + "\r\n";
+  // Then the line that says how the run ended, with the number and the file.
+  expected +=
+      "KVMedic has ended in error, the errorcode is 100, while reading KVDATA.DAT: record 1000 "
+      "is past the end of the file\r\n";
+  ASSERT_FALSE(run.ReportLines().empty());
+  EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
 }
 
 }  // namespace
