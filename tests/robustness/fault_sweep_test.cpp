@@ -24,16 +24,16 @@
 
 #include "database/game_files.h"
 #include "platform/ascii_case.h"
-#include "safeguards/backups.h"
-#include "platform/errors.h"
 #include "platform/console.h"
-#include "robustness/backup_names.h"
-#include "robustness/damaged_universe.h"
-#include "robustness/text_console.h"
+#include "platform/errors.h"
+#include "safeguards/backups.h"
 #include "shell/kvmedic.h"
+#include "support/backup_names.h"
+#include "support/damaged_universe.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_clock.h"
 #include "support/memory_file_system.h"
+#include "support/text_console.h"
 
 namespace kv {
 namespace {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "database/game_files.h"
-#include "robustness/child_process.h"
-#include "robustness/damaged_universe.h"
+#include "support/child_process.h"
+#include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/small_tmpfs.h"

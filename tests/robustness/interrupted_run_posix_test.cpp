@@ -34,15 +34,15 @@
 
 #include "database/game_files.h"
 #include "platform/ascii_case.h"
-#include "safeguards/backups.h"
 #include "platform/posix/system_clock.h"
-#include "robustness/child_process.h"
-#include "robustness/damaged_universe.h"
-#include "robustness/text_console.h"
+#include "safeguards/backups.h"
 #include "shell/kvmedic.h"
+#include "support/child_process.h"
+#include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/power_cut_file_system.h"
 #include "support/process_run.h"
+#include "support/text_console.h"
 
 namespace kv {
 namespace {

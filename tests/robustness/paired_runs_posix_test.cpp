@@ -20,10 +20,10 @@
 
 #include "database/game_files.h"
 #include "platform/errors.h"
-#include "robustness/backup_names.h"
-#include "robustness/child_process.h"
-#include "robustness/damaged_universe.h"
 #include "safeguards/run_alone.h"
+#include "support/backup_names.h"
+#include "support/child_process.h"
+#include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 

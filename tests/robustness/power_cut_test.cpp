@@ -39,14 +39,14 @@
 
 #include "database/game_files.h"
 #include "platform/ascii_case.h"
-#include "safeguards/backups.h"
 #include "platform/errors.h"
-#include "robustness/backup_names.h"
-#include "robustness/damaged_universe.h"
-#include "robustness/text_console.h"
+#include "safeguards/backups.h"
 #include "shell/kvmedic.h"
+#include "support/backup_names.h"
+#include "support/damaged_universe.h"
 #include "support/fixed_clock.h"
 #include "support/power_cut_file_system.h"
+#include "support/text_console.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)

@@ -19,7 +19,7 @@
 
 #include "database/game_files.h"
 #include "output/log.h"
-#include "robustness/damaged_universe.h"
+#include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 

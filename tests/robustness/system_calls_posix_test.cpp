@@ -26,7 +26,7 @@
 
 #include "database/game_files.h"
 #include "safeguards/backups.h"
-#include "robustness/damaged_universe.h"
+#include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 

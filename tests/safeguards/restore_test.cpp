@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "database/game_files.h"
-#include "safeguards/backups.h"
 #include "platform/errors.h"
-#include "robustness/damaged_universe.h"
 #include "safeguards/backup_lists.h"
+#include "safeguards/backups.h"
 #include "safeguards/restore.h"
 #include "safeguards/sha256.h"
 #include "shell/parameter_check.h"
+#include "support/damaged_universe.h"
 #include "support/fake_run_lock.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "safeguards/backups.h"
-#include "robustness/damaged_universe.h"
+#include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/tool_run.h"
 

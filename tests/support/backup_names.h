@@ -1,7 +1,7 @@
-// Where a name lies, for the robustness tests' checks of what a run leaves on
+// Where a name lies, for the checks of what a run leaves on
 // disk.
-#ifndef KVMEDIC_TESTS_ROBUSTNESS_BACKUP_NAMES_H_
-#define KVMEDIC_TESTS_ROBUSTNESS_BACKUP_NAMES_H_
+#ifndef KVMEDIC_TESTS_SUPPORT_BACKUP_NAMES_H_
+#define KVMEDIC_TESTS_SUPPORT_BACKUP_NAMES_H_
 
 #include <cstdint>
 #include <map>
@@ -58,4 +58,4 @@ inline std::string BackupListFaultIn(const std::map<std::string, std::vector<std
 
 }  // namespace kv::testing
 
-#endif  // KVMEDIC_TESTS_ROBUSTNESS_BACKUP_NAMES_H_
+#endif  // KVMEDIC_TESTS_SUPPORT_BACKUP_NAMES_H_

@@ -1,7 +1,7 @@
 // The damaged game directories of the robustness tests, made by the sample
 // universe maker from fixed seeds, so that every run sees the same bytes.
-#ifndef KVMEDIC_TESTS_ROBUSTNESS_DAMAGED_UNIVERSE_H_
-#define KVMEDIC_TESTS_ROBUSTNESS_DAMAGED_UNIVERSE_H_
+#ifndef KVMEDIC_TESTS_SUPPORT_DAMAGED_UNIVERSE_H_
+#define KVMEDIC_TESTS_SUPPORT_DAMAGED_UNIVERSE_H_
 
 #include <cstdint>
 #include <filesystem>
@@ -79,4 +79,4 @@ inline const std::vector<std::string> kDamagedDataFiles = {
 
 }  // namespace kv::testing
 
-#endif  // KVMEDIC_TESTS_ROBUSTNESS_DAMAGED_UNIVERSE_H_
+#endif  // KVMEDIC_TESTS_SUPPORT_DAMAGED_UNIVERSE_H_

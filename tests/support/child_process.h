@@ -1,7 +1,7 @@
 // The built tool as a child process that the test does not wait for: for the
 // runs that are killed part way, and for output sent to a device.
-#ifndef KVMEDIC_TESTS_ROBUSTNESS_CHILD_PROCESS_H_
-#define KVMEDIC_TESTS_ROBUSTNESS_CHILD_PROCESS_H_
+#ifndef KVMEDIC_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define KVMEDIC_TESTS_SUPPORT_CHILD_PROCESS_H_
 
 #include <fcntl.h>
 #include <sys/types.h>
@@ -59,4 +59,4 @@ inline ChildEnd WaitForChild(pid_t pid) {
 
 }  // namespace kv::testing
 
-#endif  // KVMEDIC_TESTS_ROBUSTNESS_CHILD_PROCESS_H_
+#endif  // KVMEDIC_TESTS_SUPPORT_CHILD_PROCESS_H_

@@ -1,7 +1,7 @@
 // A console that keeps the text only, for the tests that run the tool
 // thousands of times.
-#ifndef KVMEDIC_TESTS_ROBUSTNESS_TEXT_CONSOLE_H_
-#define KVMEDIC_TESTS_ROBUSTNESS_TEXT_CONSOLE_H_
+#ifndef KVMEDIC_TESTS_SUPPORT_TEXT_CONSOLE_H_
+#define KVMEDIC_TESTS_SUPPORT_TEXT_CONSOLE_H_
 
 #include <string>
 #include <string_view>
@@ -31,4 +31,4 @@ class TextConsole : public Console {
 
 }  // namespace kv::testing
 
-#endif  // KVMEDIC_TESTS_ROBUSTNESS_TEXT_CONSOLE_H_
+#endif  // KVMEDIC_TESTS_SUPPORT_TEXT_CONSOLE_H_
