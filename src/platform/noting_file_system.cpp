@@ -16,31 +16,31 @@ class NotingFile : public File {
       : base_(std::move(base)), name_(std::move(name)), files_(files) {}
 
   int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    return files_.Note(base_->ReadAt(offset, out), "reading", name_);
+    return files_.Note(base_->ReadAt(offset, out), &kReading, name_);
   }
   int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    return files_.Note(base_->WriteAt(offset, data), "writing", name_);
+    return files_.Note(base_->WriteAt(offset, data), &kWriting, name_);
   }
   int Append(std::span<const std::uint8_t> data) override {
-    return files_.Note(base_->Append(data), "writing", name_);
+    return files_.Note(base_->Append(data), &kWriting, name_);
   }
   int Length(std::uint64_t* length) override {
-    return files_.Note(base_->Length(length), "reading", name_);
+    return files_.Note(base_->Length(length), &kReading, name_);
   }
   int Truncate(std::uint64_t length) override {
-    return files_.Note(base_->Truncate(length), "writing", name_);
+    return files_.Note(base_->Truncate(length), &kWriting, name_);
   }
   int Sync() override {
-    return files_.Note(base_->Sync(), "flushing", name_);
+    return files_.Note(base_->Sync(), &kFlushing, name_);
   }
   int Close() override {
-    return files_.Note(base_->Close(), "closing", name_);
+    return files_.Note(base_->Close(), &kClosing, name_);
   }
   int Identity(FileIdentity* identity) override {
-    return files_.Note(base_->Identity(identity), "looking up", name_);
+    return files_.Note(base_->Identity(identity), &kLookingUp, name_);
   }
   int NextData(std::uint64_t offset, std::uint64_t* data) override {
-    return files_.Note(base_->NextData(offset, data), "reading", name_);
+    return files_.Note(base_->NextData(offset, data), &kReading, name_);
   }
 
  private:
@@ -51,7 +51,8 @@ class NotingFile : public File {
 
 }  // namespace
 
-int NotingFileSystem::Note(int code, std::string_view operation, std::string_view name) {
+int NotingFileSystem::Note(int code, const FileOperation* operation, std::string_view name,
+                           std::string_view to) {
   if (side_ == Side::kTool) {
     if (code == kNoError) NotedFailures().clear();
     return code;
@@ -60,7 +61,7 @@ int NotingFileSystem::Note(int code, std::string_view operation, std::string_vie
   std::vector<FailureNote>& notes = NotedFailures();
   if (notes.size() >= kMostNotes) return code;
   std::string action;
-  if (!operation.empty()) action.append(operation).append(" ").append(name);
+  if (operation != nullptr) action = ActionText(*operation, name, to);
   notes.push_back({code, std::move(action), base_.LastErrorText(), base_.LastErrorCause()});
   return code;
 }
@@ -71,91 +72,90 @@ void NotingFileSystem::Wrap(int code, const std::string& name, std::unique_ptr<F
 
 Lookup NotingFileSystem::Find(const std::string& name) {
   Lookup lookup = base_.Find(name);
-  Note(lookup.result == Lookup::Result::kCouldNotTell ? lookup.error : kNoError, "looking up",
+  Note(lookup.result == Lookup::Result::kCouldNotTell ? lookup.error : kNoError, &kLookingUp,
        name);
   return lookup;
 }
 
 int NotingFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
-  int code = Note(base_.OpenForUpdate(name, file), "opening", name);
+  int code = Note(base_.OpenForUpdate(name, file), &kOpening, name);
   Wrap(code, name, file);
   return code;
 }
 
 int NotingFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
-  int code = Note(base_.OpenForReading(name, file), "opening", name);
+  int code = Note(base_.OpenForReading(name, file), &kOpening, name);
   Wrap(code, name, file);
   return code;
 }
 
 int NotingFileSystem::CheckWrite(const std::string& name) {
-  return Note(base_.CheckWrite(name), "", name);
+  return Note(base_.CheckWrite(name), nullptr, name);
 }
 
 int NotingFileSystem::HardLink(const std::string& from, const std::string& to) {
-  return Note(base_.HardLink(from, to), "linking", from + " to " + to);
+  return Note(base_.HardLink(from, to), &kLinking, from, to);
 }
 
 int NotingFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
-  return Note(base_.CopyExtendedAttributes(from, to), "copying the extended attributes of",
-              from + " to " + to);
+  return Note(base_.CopyExtendedAttributes(from, to), &kCopyingExtendedAttributes, from, to);
 }
 
 int NotingFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
-  int code = Note(base_.CreateNew(name, file), "creating", name);
+  int code = Note(base_.CreateNew(name, file), &kCreating, name);
   Wrap(code, name, file);
   return code;
 }
 
 int NotingFileSystem::Remove(const std::string& name) {
-  return Note(base_.Remove(name), "removing", name);
+  return Note(base_.Remove(name), &kRemoving, name);
 }
 
 int NotingFileSystem::Rename(const std::string& from, const std::string& to) {
-  return Note(base_.Rename(from, to), "renaming", from + " to " + to);
+  return Note(base_.Rename(from, to), &kRenaming, from, to);
 }
 
 int NotingFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  return Note(base_.RenameNoReplace(from, to), "renaming", from + " to " + to);
+  return Note(base_.RenameNoReplace(from, to), &kRenaming, from, to);
 }
 
 int NotingFileSystem::SyncDirectory(const std::string& folder) {
-  return Note(base_.SyncDirectory(folder), "flushing",
-              folder.empty() ? std::string_view("the game directory") : folder);
+  return Note(base_.SyncDirectory(folder), &kFlushing,
+              folder.empty() ? kGameDirectoryName : std::string_view(folder));
 }
 
 int NotingFileSystem::CreateDirectory(const std::string& name) {
-  return Note(base_.CreateDirectory(name), "creating", name);
+  return Note(base_.CreateDirectory(name), &kCreating, name);
 }
 
 int NotingFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
-  return Note(base_.ListFolder(name, names), "listing", name);
+  return Note(base_.ListFolder(name, names), &kListing, name);
 }
 
 int NotingFileSystem::RemoveDirectory(const std::string& name) {
-  return Note(base_.RemoveDirectory(name), "removing", name);
+  return Note(base_.RemoveDirectory(name), &kRemoving, name);
 }
 
 int NotingFileSystem::Identity(const std::string& name, FileIdentity* identity) {
-  return Note(base_.Identity(name, identity), "looking up", name);
+  return Note(base_.Identity(name, identity), &kLookingUp, name);
 }
 
 int NotingFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
-  return Note(base_.Attributes(name, attributes), "looking up", name);
+  return Note(base_.Attributes(name, attributes), &kLookingUp, name);
 }
 
 int NotingFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
                                     bool with_time) {
   return Note(base_.SetAttributes(name, attributes, with_time),
-              "setting the owner and mode of", name);
+              &kSettingOwnerAndMode, name);
 }
 
 int NotingFileSystem::ResolveLink(const std::string& name, std::string* target) {
-  return Note(base_.ResolveLink(name, target), "looking up", name);
+  return Note(base_.ResolveLink(name, target), &kLookingUp, name);
 }
 
 int NotingFileSystem::CheckChange(const std::string& name) {
-  return Note(base_.CheckChange(name), "", name);
+  return Note(base_.CheckChange(name), nullptr, name);
 }
 
 }  // namespace kv

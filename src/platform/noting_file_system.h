@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_operations.h"
 #include "platform/file_system.h"
 
 namespace kv {
@@ -70,9 +71,10 @@ class NotingFileSystem : public FileSystem {
   FailureCause LastErrorCause() override { return base_.LastErrorCause(); }
 
   // On the system's side, notes the failure `code` of `operation` on `name`
-  // (an empty operation: the caller's) with the base's words; on the tool's
-  // side, drops the notes when `code` is kNoError. Returns `code`.
-  int Note(int code, std::string_view operation, std::string_view name);
+  // (and `to`; no operation: the caller's) with the base's words; on the
+  // tool's side, drops the notes when `code` is kNoError. Returns `code`.
+  int Note(int code, const FileOperation* operation, std::string_view name,
+           std::string_view to = {});
 
  private:
   // Wraps a file that `base_` opened, so that its calls are noted too.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "docs/doc_text.h"
+#include "platform/file_operations.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/program_path.h"
@@ -233,42 +234,23 @@ TEST(Manual, ListsEveryRepairLineOfTheToolAndNoOther) {
   }
 }
 
-// The operations that the file system's notes name in the error line: the
-// first string constant of each of NotingFileSystem's Note calls ("writing",
-// "looking up"); empty for the one that leaves the operation to its caller.
-std::set<std::string> NotedOperations() {
-  std::string code = ReadText(kSourceDir + "/src/platform/noting_file_system.cpp");
-  std::set<std::string> operations;
-  const std::regex kNoteCall(R"(Note\(([^;]*)\);)");
-  const std::regex kLiteral("\"([^\"]*)\"");
-  for (std::sregex_iterator it(code.begin(), code.end(), kNoteCall), end; it != end; ++it) {
-    std::string arguments = (*it)[1].str();
-    std::smatch literal;
-    if (!std::regex_search(arguments, literal, kLiteral)) continue;
-    if (!literal[1].str().empty()) operations.insert(literal[1].str());
-  }
-  return operations;
-}
-
 TEST(Manual, ListsTheOperationsOfTheErrorLineAsTheToolNamesThem) {
-  std::set<std::string> noted = NotedOperations();
-  ASSERT_GE(noted.size(), 10u) << "the test no longer reads the notes' operations";
+  // What the tool names: each operation, with " to NAME" where it names two.
+  std::set<std::string> named;
+  for (const FileOperation* operation : kFileOperations) {
+    named.insert(ActionText(*operation, "NAME", "NAME"));
+  }
   // The manual's list: "  renaming NAME to NAME", "  flushing the game directory".
   std::set<std::string> listed;
   bool game_directory = false;
-  const std::regex kListed(R"(  ([a-z][a-z ]*?) NAME( to NAME)?)");
+  const std::regex kListed(R"(  ([a-z][a-z ]*? NAME( to NAME)?))");
   for (const std::string& line : ManualSection("7. Exit codes")) {
     std::smatch entry;
     if (std::regex_match(line, entry, kListed)) listed.insert(entry[1].str());
-    if (line == "  flushing the game directory") game_directory = true;
+    if (line == "  " + ActionText(kFlushing, kGameDirectoryName)) game_directory = true;
   }
-  EXPECT_EQ(listed, noted);
-  // The name the notes give the game's directory itself.
-  std::string code = ReadText(kSourceDir + "/src/platform/noting_file_system.cpp");
-  ASSERT_NE(code.find("\"the game directory\""), std::string::npos);
+  EXPECT_EQ(listed, named);
   EXPECT_TRUE(game_directory) << "the manual does not list \"flushing the game directory\"";
-  // A rename names both of its names.
-  EXPECT_NE(code.find("from + \" to \" + to"), std::string::npos);
 }
 
 TEST(Install, PutsTheToolTheManPageAndTheManualUnderThePrefix) {
