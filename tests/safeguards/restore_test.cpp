@@ -364,6 +364,30 @@ TEST(Restore, PutsBackAMissingOrShortMainFileWithoutTheStartUpLoad) {
   }
 }
 
+// With -O the restore's lines, and a refusal's, go to the log too; a log
+// name that holds "-U" is a log name, not a second -U.
+TEST(Restore, LogsItsLinesAndItsRefusalWithO) {
+  GameDir dir;
+  WriteFiles(dir, kNow);
+  WriteBackupFolder(dir, "20240307-091500", kKept);
+  ToolRun run(dir);
+  ASSERT_EQ(run.Run({"-U", "-Orestore-U.log"}), 0);
+  const Bytes log = dir.ReadFile("restore-U.log");
+  const std::string text(log.begin(), log.end());
+  const std::string folder = ShownPath(std::string(kBackupRoot) + "/20240307-091500");
+  EXPECT_NE(text.find("Restored KVDATA.DAT from " + folder + ".\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Restore done: 2 files put back as in " + folder + ".\r\n"), std::string::npos)
+      << text;
+
+  ASSERT_EQ(run.Run({"-U20240307-091501", "-Orestore-U.log"}), kFileNotFound);
+  const Bytes again = dir.ReadFile("restore-U.log");
+  const std::string refused(again.begin(), again.end());
+  EXPECT_NE(refused.find("Nothing restored: " + ShownPath(std::string(kBackupRoot) + "/20240307-091501") +
+                         " is not there.\r\n"),
+            std::string::npos)
+      << refused;
+}
+
 // -U takes the game directory's lock as every run does: while another run
 // holds it, nothing changes; where the file system cannot lock, the restore
 // goes on after one line that says so.
