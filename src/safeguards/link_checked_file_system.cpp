@@ -1,4 +1,4 @@
-#include "platform/link_checked_file_system.h"
+#include "safeguards/link_checked_file_system.h"
 
 #include "platform/errors.h"
 #include "platform/name_parts.h"

@@ -1,7 +1,7 @@
 // The link check in front of every call that reaches a name: which part of
 // the name each call follows, and that a refused call never reaches the file
 // system below.
-#include "platform/link_checked_file_system.h"
+#include "safeguards/link_checked_file_system.h"
 
 #include <gtest/gtest.h>
 

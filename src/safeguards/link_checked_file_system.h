@@ -5,8 +5,8 @@
 // check's words. A run as root in a directory that others may write is
 // stacked on it, so that a link planted while it runs is no more followed
 // than one found at its start.
-#ifndef KVMEDIC_PLATFORM_LINK_CHECKED_FILE_SYSTEM_H_
-#define KVMEDIC_PLATFORM_LINK_CHECKED_FILE_SYSTEM_H_
+#ifndef KVMEDIC_SAFEGUARDS_LINK_CHECKED_FILE_SYSTEM_H_
+#define KVMEDIC_SAFEGUARDS_LINK_CHECKED_FILE_SYSTEM_H_
 
 #include <functional>
 #include <memory>
@@ -59,4 +59,4 @@ class LinkCheckedFileSystem : public FileSystemWrapper {
 
 }  // namespace kv
 
-#endif  // KVMEDIC_PLATFORM_LINK_CHECKED_FILE_SYSTEM_H_
+#endif  // KVMEDIC_SAFEGUARDS_LINK_CHECKED_FILE_SYSTEM_H_
