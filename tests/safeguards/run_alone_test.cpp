@@ -13,6 +13,7 @@
 #include "platform/errors.h"
 #include "support/fake_run_lock.h"
 #include "support/game_dir.h"
+#include "support/native_file_system.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -39,6 +40,12 @@ std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
 void WriteGameThatARunChanges(GameDir& dir) {
   dir.WriteBlankGame();
   dir.WriteFile("vslstat.dat", Bytes{'s', 't', 'a', 't'});
+}
+
+// The name this system's file system finds `name` by.
+std::string FoundName(const GameDir& dir, const std::string& name) {
+  testing::NativeFileSystem files(dir.path());
+  return files.Find(name).name;
 }
 
 LockAnswer Held() { return LockAnswer{LockAnswer::State::kHeld, {}}; }
@@ -70,14 +77,15 @@ TEST(RunAlone, ARunThatIsNotAloneChangesNothingAndEndsWith33) {
        [](GameDir&, FakeRunLock& lock) { lock.files["KVDATA.DAT"] = Held(); },
        {"-B", "-Orun.log"},
        "Another program holds KVDATA.DAT locked or open for writing; nothing was changed."},
-      // The name the file is found by, on a disk that ignores case.
-      {"the game holds the Xenos file, found in lower case",
+      // The name the file is found by, where it is stored in lower case
+      // (Windows finds it by the name asked for).
+      {"the game holds the Xenos file, stored in lower case",
        [](GameDir& dir, FakeRunLock& lock) {
          fs::rename(dir.PathOf("XENOS.DAT"), dir.PathOf("xenos.dat"));
-         lock.files["xenos.dat"] = Held();
+         lock.files[FoundName(dir, "XENOS.DAT")] = Held();
        },
        {"-K", "-L"},
-       "Another program holds xenos.dat locked or open for writing; nothing was changed."},
+       ""},
       // Held wins over a file system that could not tell for another file.
       {"one file cannot tell, another is held",
        [](GameDir&, FakeRunLock& lock) {
@@ -98,7 +106,11 @@ TEST(RunAlone, ARunThatIsNotAloneChangesNothingAndEndsWith33) {
     run.set_lock(lock);
     EXPECT_EQ(run.Run(c.arguments), kLockViolation);
     EXPECT_EQ(Snapshot(dir), before);
-    EXPECT_EQ(run.console().error_lines(), std::vector<std::string>{c.line});
+    const std::string line =
+        !c.line.empty() ? c.line
+                        : "Another program holds " + FoundName(dir, "XENOS.DAT") +
+                              " locked or open for writing; nothing was changed.";
+    EXPECT_EQ(run.console().error_lines(), std::vector<std::string>{line});
     EXPECT_EQ(run.console().Text(), "");  // not even the loading line
   }
 }
@@ -142,7 +154,9 @@ TEST(RunAlone, ChecksEachDataFileThatIsThereByTheNameItIsFoundBy) {
   ToolRun run(dir);
   run.set_lock(lock);
   EXPECT_EQ(run.Run({"-D"}), 0);
-  EXPECT_EQ(lock.checked, (std::vector<std::string>{"KVDATA.DAT", "VESSELS.DAT", "vashtari.dat"}));
+  EXPECT_EQ(lock.checked, (std::vector<std::string>{"KVDATA.DAT", "VESSELS.DAT",
+                                                    FoundName(dir, "VASHTARI.DAT")}));
+  EXPECT_NE(FoundName(dir, "VASHTARI.DAT"), "");
 }
 
 TEST(RunAlone, HelpTouchesNoFileAndNeedsNoLock) {

@@ -26,16 +26,17 @@ constexpr const char* kNotLocated =
     "The file KVDATA.DAT is not located in the current subdir\r\n"
     "Change to the subdirectory where it is and rerun this util.\r\n";
 
-TEST(UnderWine, WithoutTheMainFileShowsTheTwoLinesAndEndsWithZero) {
+TEST(UnderWine, WithoutTheMainFileShowsTheTwoLinesAndEndsWithTwo) {
   GameDir dir;
   for (const char* parameter : {"-A", "/?"}) {
     auto windows = RunUnderWine(dir.path(), {parameter}, Output::kPipe);
-    EXPECT_EQ(windows.exit_code, 0) << parameter;
+    EXPECT_EQ(windows.exit_code, 2) << parameter;
     EXPECT_EQ(windows.out, kNotLocated) << parameter;
     EXPECT_EQ(windows.err, "") << parameter;
     // The Linux tool says the same, with its own line ends.
     auto linux_run = RunProcess(dir.path(), ToolBinary(), {parameter}, Output::kPipe);
     EXPECT_EQ(WithLfLineEnds(windows.out), linux_run.out) << parameter;
+    EXPECT_EQ(windows.exit_code, linux_run.exit_code) << parameter;
   }
   EXPECT_FALSE(dir.Exists("KVDATA.DAT"));
 }
@@ -59,7 +60,7 @@ TEST(UnderWine, AReadOnlyMainFileGivesTheStartUpLines) {
   // The read-only attribute, set as an operator sets it on Windows.
   ASSERT_EQ(RunWineProgram(dir.path(), {"attrib", "+r", "KVDATA.DAT"}).exit_code, 0);
   auto windows = RunUnderWine(dir.path(), {"-A"}, Output::kPipe);
-  EXPECT_EQ(windows.exit_code, 0);
+  EXPECT_EQ(windows.exit_code, 5);  // the stop ends with the failed open's number
   EXPECT_EQ(windows.out, kNotLocated);
   EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), before);  // not even record 0 rewritten
   ASSERT_EQ(RunWineProgram(dir.path(), {"attrib", "-r", "KVDATA.DAT"}).exit_code, 0);
@@ -90,13 +91,13 @@ TEST(UnderWine, ColoursAreAnsiInAConsoleAndAbsentWhenRedirected) {
   // The attention mark: blinking full blocks, red on light grey and light
   // grey on red, in a console; "!!" when redirected.
   console = RunUnderWine(dir.path(), {"-B"}, Output::kTerminal);
-  EXPECT_EQ(console.exit_code, 0);
+  EXPECT_EQ(console.exit_code, 2);  // the size check's stop: no ship file
   EXPECT_NE(console.out.find("\x1b[0;31;47;5m\xE2\x96\x88\x1b[0;37;41;5m\xE2\x96\x88"
                              "\x1b[0;96;40m The Korvane supplemental Ship file"),
             std::string::npos)
       << console.out;
   redirected = RunUnderWine(dir.path(), {"-B"}, Output::kPipe);
-  EXPECT_EQ(redirected.exit_code, 0);
+  EXPECT_EQ(redirected.exit_code, 2);
   EXPECT_NE(redirected.out.find("!! The Korvane supplemental Ship file (VESSELS.DAT) could not\r\n"),
             std::string::npos)
       << redirected.out;
