@@ -194,5 +194,53 @@ TEST(LogAhead, AFailureOfTheRunsLastLinesEndsWith101) {
   }
 }
 
+// A report-only run foresees the stop of a log that cannot be written: with
+// its log failing at the same write of the same lines, it ends where the real
+// run ends, with the same lines on the screen and the same error lines.
+TEST(LogAhead, AReportOnlyRunWhoseLogFailsStopsWhereTheRealRunStops) {
+  struct Outcome {
+    int exit_code;
+    std::vector<std::string> report_lines;
+    std::vector<std::string> error_lines;
+  };
+  // The run of `arguments` on a game with bad reals in every pass's reach,
+  // its `nth` log write failing as `failure` says (0: none).
+  auto run_with = [](std::vector<std::string> arguments, int nth, const LogFailure& failure,
+                     std::vector<Operation>* journal) {
+    GameDir dir;
+    WriteGameWithBadReals(dir, {5, 700, 1701});
+    ToolRun run(dir);
+    if (nth > 0) {
+      GameDir clean_dir;
+      WriteGameWithBadReals(clean_dir, {5, 700, 1701});
+      ToolRun clean(clean_dir);
+      EXPECT_NE(clean.Run(arguments), 101);
+      run.files().SetFault({OpType::kWrite, WritePosition(clean.files().journal(), kLogName, nth),
+                            101, failure.partial, failure.sticky});
+    }
+    Outcome outcome{run.Run(arguments), run.ReportLines(), run.console().error_lines()};
+    if (journal != nullptr) *journal = run.files().journal();
+    return outcome;
+  };
+  const std::vector<std::string> real = {std::string("-O") + kLogName, "-A"};
+  std::vector<std::string> report_only = real;
+  report_only.push_back("-R");
+  std::vector<Operation> journal;
+  run_with(real, 0, kLogFailures[0], &journal);
+  const int log_writes = WritesTo(journal, kLogName);
+  ASSERT_GE(log_writes, 1);
+  for (const LogFailure& failure : kLogFailures) {
+    for (int nth = 1; nth <= log_writes; ++nth) {
+      SCOPED_TRACE(std::string(failure.name) + ", log write " + std::to_string(nth));
+      const Outcome stopped = run_with(real, nth, failure, nullptr);
+      const Outcome foreseen = run_with(report_only, nth, failure, nullptr);
+      EXPECT_EQ(stopped.exit_code, 101);
+      EXPECT_EQ(foreseen.exit_code, stopped.exit_code);
+      EXPECT_EQ(foreseen.report_lines, stopped.report_lines);
+      EXPECT_EQ(foreseen.error_lines, stopped.error_lines);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv::testing
