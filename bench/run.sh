@@ -13,6 +13,9 @@
 # the goal is under 4 MiB). Each run gets a fresh copy of its universe; the
 # copy is not timed. Exits 1 when a goal is missed.
 #
+# The flushes weigh most where they reach a real disk: BENCH_WORK=/dev/shm/x
+# runs the copies on tmpfs instead, where they cost nothing.
+#
 # Needs: cmake, a C++20 compiler, strace, /usr/bin/time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,7 +36,9 @@ baseline=$PWD/$out/baseline
 pty_run=$PWD/$out/pty_run
 
 universes=$PWD/$out/universes
-work=$PWD/$out/work
+# BENCH_WORK names another folder for the runs' copies, for example one on
+# tmpfs, where a flush costs nothing and the figures show the tool's own work.
+work=${BENCH_WORK:-$PWD/$out/work}
 rm -rf "$universes"
 "$out/make_game" "$universes/sound" --seed 1 --damage 0
 "$out/make_game" "$universes/damaged" --seed 2 --damage 100
