@@ -22,10 +22,11 @@ SYSTEMD_CHECK_PACKAGES=(systemd-container systemd debootstrap)
 
 # The tests, on top of the demo's: GoogleTest (its sources too, for the
 # Windows builds), clang with its sanitizer and fuzzer runtimes, groff for the
-# man page check, tmux for the terminal test, Wine for both Windows builds
-# (the 32-bit one runs on Debian's i386 Wine), unzip, and all the release
-# and its checks need.
-TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev googletest groff tmux
+# man page check, tmux for the terminal test, strace to stop a run with a
+# signal at a chosen system call, Wine for both Windows builds (the 32-bit
+# one runs on Debian's i386 Wine), unzip, and all the release and its checks
+# need.
+TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev googletest groff tmux strace
                wine wine64 wine32:i386 unzip
                "${RELEASE_PACKAGES[@]}" "${INSTALL_CHECK_PACKAGES[@]}"
                "${SYSTEMD_CHECK_PACKAGES[@]}")

@@ -8,7 +8,10 @@
 #include "platform/run_lock.h"
 #include "platform/standard_descriptors.h"
 #include "platform/stream_console.h"
+#include "platform/unplaced_file_system.h"
+#include "platform/unplaced_files.h"
 #include "shell/kvmedic.h"
+#include "shell/run_temporaries.h"
 
 #ifdef _WIN32
 #include "platform/win32/virtual_terminal.h"
@@ -30,10 +33,14 @@
 int main() {
   kv::TurnOffErrorDialogs();
   kv::OpenClosedStandardDescriptors();
-  kv::Win32FileSystem files(".");
+  kv::Win32FileSystem system_files(".");
+  // The run's temporary files, for Ctrl-C to remove.
+  kv::UnplacedFileSystem files(system_files, ".", kv::IsRunTemporary);
   // Declared before the console, so that the console has written its last
   // bytes before the console's own mode comes back.
   kv::VirtualTerminal terminal;
+  // Installed after the console's handler, so that it runs first.
+  kv::RemoveUnplacedFilesOnBreak();
   kv::StreamConsole console(terminal.mode());
   kv::Win32Clock clock;
   // A run by an administrator follows only links that no other user made.
@@ -54,9 +61,12 @@ int main(int argc, char** argv) {
   // reason to be killed.
   std::signal(SIGPIPE, SIG_IGN);
 
-  kv::PosixFileSystem files(".");
+  kv::PosixFileSystem system_files(".");
+  // The run's temporary files, for Ctrl-C and kill to remove.
+  kv::UnplacedFileSystem files(system_files, ".", kv::IsRunTemporary);
   const kv::StreamConsole::Mode mode = kv::StreamConsole::DetectMode();
-  // Ctrl-C and kill leave the terminal in its own colours.
+  // Ctrl-C and kill leave no temporary file, and the terminal in its own
+  // colours.
   kv::ResetColoursOnSignals(mode == kv::StreamConsole::Mode::kTerminal);
   kv::StreamConsole console(mode);
   kv::SystemClock clock;

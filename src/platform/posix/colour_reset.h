@@ -7,10 +7,11 @@
 
 namespace kv {
 
-// Installs the handler of SIGINT and SIGTERM: it writes the reset sequence to
-// standard output when `terminal` is true (the console is in colour), then
-// ends the process by the same signal with its default action, as it would
-// have ended without the handler.
+// Installs the handler of SIGINT and SIGTERM: it removes the run's files not
+// yet in place (unplaced_files.h), writes the reset sequence to standard
+// output when `terminal` is true (the console is in colour), then ends the
+// process by the same signal with its default action, as it would have ended
+// without the handler.
 void ResetColoursOnSignals(bool terminal);
 
 }  // namespace kv

@@ -1,0 +1,21 @@
+#include "shell/run_temporaries.h"
+
+#include <string_view>
+
+#include "database/game_files.h"
+#include "platform/backup_file_system.h"
+
+namespace kv {
+
+bool IsRunTemporary(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string_view last =
+      slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+  for (const DataFileSpec* layout : kDataFiles) {
+    if (last == layout->temporary_name) return true;
+  }
+  const std::string_view part = kPartialBackupEnding;
+  return last.size() > part.size() && last.substr(last.size() - part.size()) == part;
+}
+
+}  // namespace kv

@@ -1,0 +1,139 @@
+// Ctrl-C and SIGTERM part way through a run, sent by strace at a chosen
+// system call of the built tool: the run's temporary files (a trim's copy, a
+// trader file not yet in place, a backup's ".part") are removed before it
+// ends, and every data file is as it was or as the whole run leaves it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "robustness/damaged_universe.h"
+#include "support/game_dir.h"
+#include "support/process_run.h"
+#include "support/program_path.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FileMap;
+using testing::GameDir;
+using testing::Output;
+using testing::RunProcess;
+using testing::ToolBinary;
+using Bytes = std::vector<std::uint8_t>;
+
+void WriteGame(const GameDir& dir, const FileMap& files) {
+  for (const auto& [name, bytes] : files) dir.WriteFile(name, bytes);
+}
+
+// Every file under `dir`, by its path there.
+std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = fs::relative(entry.path(), dir.path()).string();
+    files[name] = dir.ReadFile(name);
+  }
+  return files;
+}
+
+bool IsTemporaryName(const std::string& path) {
+  const std::string last = fs::path(path).filename().string();
+  for (const char* ending : {".NEW", ".part"}) {
+    const std::string end = ending;
+    if (last.size() > end.size() && last.compare(last.size() - end.size(), end.size(), end) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+struct StopCase {
+  const char* what;
+  FileMap files;
+  std::vector<std::string> arguments;
+  const char* call;  // the system call at whose entry the signal is sent
+  int when;          // its first, second, ... call of the run
+  int signal;
+};
+
+TEST(SignalCleanup, AStoppedRunLeavesNoTemporaryFileAndEveryFileWhole) {
+  const std::string strace = testing::ProgramPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  {
+    GameDir probe;
+    auto traced = RunProcess(probe.path(), strace, {"-o", "/dev/null", "/bin/true"}, Output::kPipe);
+    if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.err;
+  }
+  const StopCase cases[] = {
+      {"a trim's copy, flushed, not yet in place", testing::GrownFiles(), {"-B"}, "fdatasync", 1,
+       SIGINT},
+      {"the second trim's copy, the first in place", testing::GrownFiles(), {"-B"}, "fdatasync",
+       2, SIGTERM},
+      {"a trim's copy as it is written", testing::GrownFiles(), {"-B"}, "pwrite64", 1, SIGINT},
+      {"a trader file not yet in place", testing::WithoutTraderFiles(testing::DamagedFiles()),
+       {"-L"}, "fdatasync", 1, SIGINT},
+      {"a backup being copied", testing::DamagedFiles(), {"-K", "-D"}, "fdatasync", 1, SIGINT},
+      {"a backup and its log", testing::DamagedFiles(), {"-K", "-Orun.log", "-D"}, "fdatasync",
+       2, SIGTERM},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the whole run leaves, for the files it had put in place.
+    GameDir whole;
+    WriteGame(whole, c.files);
+    auto finished = RunProcess(whole.path(), ToolBinary(), c.arguments, Output::kPipe);
+    ASSERT_EQ(finished.exit_code, 0) << finished.err;
+    const std::map<std::string, Bytes> after = Snapshot(whole);
+
+    GameDir dir;
+    WriteGame(dir, c.files);
+    std::vector<std::string> traced = {
+        "-o", "/dev/null", "-e", std::string("trace=") + c.call,
+        "-e", std::string("inject=") + c.call + ":signal=" + std::to_string(c.signal) +
+                  ":when=" + std::to_string(c.when),
+        ToolBinary()};
+    traced.insert(traced.end(), c.arguments.begin(), c.arguments.end());
+    auto stopped = RunProcess(dir.path(), strace, traced, Output::kPipe);
+    // strace ends as its tool did: by the same signal, or with 128 + it.
+    EXPECT_TRUE(stopped.signal == c.signal || stopped.exit_code == 128 + c.signal)
+        << "exit " << stopped.exit_code << ", signal " << stopped.signal << ": " << stopped.err;
+
+    for (const auto& [name, bytes] : Snapshot(dir)) {
+      EXPECT_FALSE(IsTemporaryName(name)) << name << " is left";
+      // The data files, in the game's directory (the log is no data file).
+      const bool data_file = (c.files.count(name) > 0 || after.count(name) > 0) &&
+                             fs::path(name).extension().string().size() == 4 &&
+                             EqualsIgnoringCase(fs::path(name).extension().string(), ".DAT");
+      if (!data_file || name.find('/') != std::string::npos) continue;
+      const bool as_before = c.files.count(name) > 0 && c.files.at(name) == bytes;
+      const bool as_after = after.count(name) > 0 && after.at(name) == bytes;
+      EXPECT_TRUE(as_before || as_after) << name << " is neither as before nor as after";
+    }
+    // A backup that took its name is a whole copy of its file.
+    if (fs::exists(dir.PathOf("kvmedic-backup"))) {
+      for (const auto& entry : fs::recursive_directory_iterator(dir.PathOf("kvmedic-backup"))) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || c.files.count(name) == 0) continue;
+        EXPECT_EQ(dir.ReadFile(fs::relative(entry.path(), dir.path()).string()), c.files.at(name))
+            << entry.path();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
