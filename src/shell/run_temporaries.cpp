@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "database/game_files.h"
-#include "platform/backup_file_system.h"
+#include "safeguards/backups.h"
 
 namespace kv {
 

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/program_path.h"
+#include "support/small_tmpfs.h"
 
 namespace kv {
 namespace {
@@ -70,69 +73,114 @@ struct StopCase {
   int signal;
 };
 
+// Whether strace can stop the tool here; else why not.
+std::string StraceRefusal(const std::string& strace) {
+  if (strace.empty()) return "strace is not installed";
+  GameDir probe;
+  auto traced = RunProcess(probe.path(), strace, {"-o", "/dev/null", "/bin/true"}, Output::kPipe);
+  return traced.exit_code == 0 ? std::string() : "strace cannot trace here: " + traced.err;
+}
+
+// What a case may arrange in a game directory after its files are written;
+// it returns whatever must live until the directory is checked.
+using Arrange = std::function<std::shared_ptr<void>(GameDir& dir)>;
+
+// Runs the case's command line once whole and once stopped by its signal,
+// and checks what the stopped run left: no temporary file, each data file as
+// it was or as the whole run leaves it, each backup that took its name whole.
+void ExpectAStopLeavesNoTemporaryFile(const std::string& strace, const StopCase& c,
+                                      const Arrange& arrange = nullptr) {
+  SCOPED_TRACE(c.what);
+  GameDir whole;
+  WriteGame(whole, c.files);
+  std::shared_ptr<void> whole_kept = arrange ? arrange(whole) : nullptr;
+  auto finished = RunProcess(whole.path(), ToolBinary(), c.arguments, Output::kPipe);
+  ASSERT_EQ(finished.exit_code, 0) << finished.err;
+  const std::map<std::string, Bytes> after = Snapshot(whole);
+
+  GameDir dir;
+  WriteGame(dir, c.files);
+  std::shared_ptr<void> kept = arrange ? arrange(dir) : nullptr;
+  const std::map<std::string, Bytes> before = Snapshot(dir);
+  std::vector<std::string> traced = {
+      "-o", "/dev/null", "-e", std::string("trace=") + c.call,
+      "-e", std::string("inject=") + c.call + ":signal=" + std::to_string(c.signal) +
+                ":when=" + std::to_string(c.when),
+      ToolBinary()};
+  traced.insert(traced.end(), c.arguments.begin(), c.arguments.end());
+  auto stopped = RunProcess(dir.path(), strace, traced, Output::kPipe);
+  // strace ends as its tool did: by the same signal, or with 128 + it.
+  EXPECT_TRUE(stopped.signal == c.signal || stopped.exit_code == 128 + c.signal)
+      << "exit " << stopped.exit_code << ", signal " << stopped.signal << ": " << stopped.err;
+
+  auto is_data_file = [](const std::string& name) {
+    return name.rfind("kvmedic-backup", 0) != 0 &&
+           EqualsIgnoringCase(fs::path(name).extension().string(), ".DAT");
+  };
+  for (const auto& [name, bytes] : Snapshot(dir)) {
+    EXPECT_FALSE(IsTemporaryName(name)) << name << " is left";
+    if (!is_data_file(name) || (before.count(name) == 0 && after.count(name) == 0)) continue;
+    const bool as_before = before.count(name) > 0 && before.at(name) == bytes;
+    const bool as_after = after.count(name) > 0 && after.at(name) == bytes;
+    EXPECT_TRUE(as_before || as_after) << name << " is neither as before nor as after";
+  }
+  // A backup that took its name is a whole copy of its file as it was.
+  if (!fs::exists(dir.PathOf("kvmedic-backup"))) return;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.PathOf("kvmedic-backup"))) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || c.files.count(name) == 0) continue;
+    EXPECT_EQ(dir.ReadFile(fs::relative(entry.path(), dir.path()).string()), c.files.at(name))
+        << entry.path();
+  }
+}
+
 TEST(SignalCleanup, AStoppedRunLeavesNoTemporaryFileAndEveryFileWhole) {
   const std::string strace = testing::ProgramPath("strace");
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  {
-    GameDir probe;
-    auto traced = RunProcess(probe.path(), strace, {"-o", "/dev/null", "/bin/true"}, Output::kPipe);
-    if (traced.exit_code != 0) GTEST_SKIP() << "strace cannot trace here: " << traced.err;
-  }
+  if (std::string refusal = StraceRefusal(strace); !refusal.empty()) GTEST_SKIP() << refusal;
   const StopCase cases[] = {
       {"a trim's copy, flushed, not yet in place", testing::GrownFiles(), {"-B"}, "fdatasync", 1,
        SIGINT},
-      {"the second trim's copy, the first in place", testing::GrownFiles(), {"-B"}, "fdatasync",
+      {"both trims' copies as the second is flushed", testing::GrownFiles(), {"-B"}, "fdatasync",
        2, SIGTERM},
       {"a trim's copy as it is written", testing::GrownFiles(), {"-B"}, "pwrite64", 1, SIGINT},
       {"a trader file not yet in place", testing::WithoutTraderFiles(testing::DamagedFiles()),
        {"-L"}, "fdatasync", 1, SIGINT},
-      {"a backup being copied", testing::DamagedFiles(), {"-K", "-D"}, "fdatasync", 1, SIGINT},
-      {"a backup and its log", testing::DamagedFiles(), {"-K", "-Orun.log", "-D"}, "fdatasync",
-       2, SIGTERM},
+      {"a mended file's copy before its backup", testing::DamagedFiles(), {"-K", "-D"},
+       "fdatasync", 1, SIGINT},
+      {"a backup folder's list being written", testing::DamagedFiles(),
+       {"-K", "-Orun.log", "-D"}, "fdatasync", 2, SIGTERM},
   };
-  for (const StopCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    // What the whole run leaves, for the files it had put in place.
-    GameDir whole;
-    WriteGame(whole, c.files);
-    auto finished = RunProcess(whole.path(), ToolBinary(), c.arguments, Output::kPipe);
-    ASSERT_EQ(finished.exit_code, 0) << finished.err;
-    const std::map<std::string, Bytes> after = Snapshot(whole);
+  for (const StopCase& c : cases) ExpectAStopLeavesNoTemporaryFile(strace, c);
+}
 
-    GameDir dir;
-    WriteGame(dir, c.files);
-    std::vector<std::string> traced = {
-        "-o", "/dev/null", "-e", std::string("trace=") + c.call,
-        "-e", std::string("inject=") + c.call + ":signal=" + std::to_string(c.signal) +
-                  ":when=" + std::to_string(c.when),
-        ToolBinary()};
-    traced.insert(traced.end(), c.arguments.begin(), c.arguments.end());
-    auto stopped = RunProcess(dir.path(), strace, traced, Output::kPipe);
-    // strace ends as its tool did: by the same signal, or with 128 + it.
-    EXPECT_TRUE(stopped.signal == c.signal || stopped.exit_code == 128 + c.signal)
-        << "exit " << stopped.exit_code << ", signal " << stopped.signal << ": " << stopped.err;
-
-    for (const auto& [name, bytes] : Snapshot(dir)) {
-      EXPECT_FALSE(IsTemporaryName(name)) << name << " is left";
-      // The data files, in the game's directory (the log is no data file).
-      const bool data_file = (c.files.count(name) > 0 || after.count(name) > 0) &&
-                             fs::path(name).extension().string().size() == 4 &&
-                             EqualsIgnoringCase(fs::path(name).extension().string(), ".DAT");
-      if (!data_file || name.find('/') != std::string::npos) continue;
-      const bool as_before = c.files.count(name) > 0 && c.files.at(name) == bytes;
-      const bool as_after = after.count(name) > 0 && after.at(name) == bytes;
-      EXPECT_TRUE(as_before || as_after) << name << " is neither as before nor as after";
+TEST(SignalCleanup, ABackupCopiedInBlocksLeavesNoPart) {
+  // A data file linked to another file system cannot be kept by a hard link
+  // in the backup folder: its backup is a copy, made as NAME.part first.
+  const std::string strace = testing::ProgramPath("strace");
+  if (std::string refusal = StraceRefusal(strace); !refusal.empty()) GTEST_SKIP() << refusal;
+  bool mounted = true;
+  std::string refusal;
+  const Arrange on_another_disk = [&](GameDir& dir) -> std::shared_ptr<void> {
+    fs::create_directory(dir.PathOf("elsewhere"));
+    auto disk = std::make_shared<testing::SmallTmpfs>(dir.PathOf("elsewhere"), 2048);
+    if (!disk->mounted()) {
+      mounted = false;
+      refusal = disk->refusal();
+      return disk;
     }
-    // A backup that took its name is a whole copy of its file.
-    if (fs::exists(dir.PathOf("kvmedic-backup"))) {
-      for (const auto& entry : fs::recursive_directory_iterator(dir.PathOf("kvmedic-backup"))) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || c.files.count(name) == 0) continue;
-        EXPECT_EQ(dir.ReadFile(fs::relative(entry.path(), dir.path()).string()), c.files.at(name))
-            << entry.path();
-      }
-    }
-  }
+    fs::copy_file(dir.PathOf(kMainFile.name), dir.PathOf("elsewhere/KVDATA.DAT"));
+    fs::remove(dir.PathOf(kMainFile.name));
+    fs::create_symlink("elsewhere/KVDATA.DAT", dir.PathOf(kMainFile.name));
+    return disk;
+  };
+  GameDir probe;
+  WriteGame(probe, testing::DamagedFiles());
+  on_another_disk(probe);
+  if (!mounted) GTEST_SKIP() << "no tmpfs could be mounted: " << refusal;
+  ExpectAStopLeavesNoTemporaryFile(
+      strace, {"a backup copy being flushed", testing::DamagedFiles(), {"-K", "-D"}, "fdatasync", 2,
+               SIGINT},
+      on_another_disk);
 }
 
 }  // namespace

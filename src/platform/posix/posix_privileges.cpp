@@ -80,7 +80,9 @@ void Walk(const std::string& start, const std::string& name,
     std::string target(buffer.data(), static_cast<std::size_t>(length));
     std::deque<std::string> target_parts = PartsOf(target);
     parts.insert(parts.begin(), target_parts.begin(), target_parts.end());
-    if (target[0] == '/') current = "/";
+    // assign(1, '/'): g++ 12 warns (-Wrestrict, a false alarm) of
+    // current = "/" here at -O2 and above.
+    if (target[0] == '/') current.assign(1, '/');
   }
 }
 
