@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "robustness/damaged_universe.h"
+#include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/program_path.h"
