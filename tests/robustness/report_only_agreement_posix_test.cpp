@@ -420,5 +420,40 @@ TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeIsForeseen) {
   }
 }
 
+// -R needs no more than read access: as a user who may read the game's
+// files but write none of them, nor the folder, the check runs to its end,
+// changes nothing, and says where a real run would fail.
+TEST(ReportOnlyAgreement, AUserWithReadAccessOnlyGetsTheWholeCheck) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the tool as a user with read access";
+  GameDir bin;
+  const std::string binary = bin.PathOf("kvmedic");
+  fs::copy_file(testing::ToolBinary(), binary);
+  fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  if (!testing::UserCanReach(65534, 65534, binary)) {
+    GTEST_SKIP() << "nobody (uid 65534) cannot reach " << binary << " on this machine";
+  }
+  GameDir dir;
+  ASSERT_TRUE(sample::WriteUniverse(sample::MakeSoundUniverse(5, kToday), dir.path()));
+  Bytes main = dir.ReadFile(kMainFile.name);
+  main[SectorIndex(17) * kMainFile.record_size] ^= 0x40;  // something to find
+  dir.WriteFile(kMainFile.name, main);
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read | fs::perms::others_read);
+  }
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const auto before = FilesOf(dir);
+  const ProcessOutcome report = RunAs(65534, 65534, dir.path(), binary, {"-R", "-A"});
+  EXPECT_TRUE(report.exit_code == 0 || report.exit_code == 1) << report.output;
+  EXPECT_NE(report.output.find("Report only: a real run would fail with error 5, while opening "
+                               "KVDATA.DAT"),
+            std::string::npos)
+      << report.output;
+  EXPECT_NE(report.output.find("LOG-> Mends found: "), std::string::npos) << report.output;
+  EXPECT_EQ(FilesOf(dir), before);
+}
+
 }  // namespace
 }  // namespace kv
