@@ -25,7 +25,7 @@ class FileImage {
  public:
   // The size of the blocks the bytes past the records are carried over in:
   // the memory that carrying takes, whatever the size of the file.
-  static constexpr std::size_t kCarryBlock = std::size_t{256} << 10;
+  static constexpr std::size_t kCarryBlock = std::size_t{64} << 10;
 
   // Reads the records of `source`, the data file of `layout` found as
   // `name`; a read that fails throws RunTimeError.

@@ -55,7 +55,7 @@ class Backups {
   using Reporter = std::function<void(const std::string& shown_path)>;
 
   // The size of the blocks a copy is read and written in.
-  static constexpr std::size_t kCopyBlock = std::size_t{256} << 10;
+  static constexpr std::size_t kCopyBlock = std::size_t{64} << 10;
 
   // `report` is told the path of every backup written, as the operator types
   // it on this system.
