@@ -1,16 +1,17 @@
 // A file system that notes what failed, for the error line that names it
-// (NotedFailures, FileError). It is used in pairs. The one right above the
-// system's file system notes each failure there, with the operation, the
-// name it was on and the system's words. The one right below the tool drops
-// the notes whenever one of the tool's calls succeeds: what failed inside a
-// call that succeeded was handled there. Between the two, the layers that
-// change how files are written (the backups, the report-only run) may fail
-// a data file's write because another file's operation failed, or clean up
-// after a failure; the first note with the number the tool's call returned
-// still names the file and the operation that really failed, even when the
-// call is made once more and fails again on its own.
+// (NotedFailures, FileError). One, on the system's side, sits right above the
+// system's file system and notes each failure there, with the operation, the
+// name it was on and the system's words. One on the tool's side sits right
+// below each user of the files (the log, the game's files) and drops the notes
+// whenever one of that user's calls succeeds: what failed inside a call that
+// succeeded was handled there. Between them, the layers that change how files
+// are written (the report-only run) may fail a call because another file's
+// operation failed, or clean up after a failure; the first note with the
+// number the call returned still names the file and the operation that really
+// failed. shell/run_files.h draws the stacks.
 //
-// The operations an error line names, by the call that failed:
+// The operations an error line names (file_operations.h), by the call that
+// failed:
 //   opening NAME          OpenForUpdate, OpenForReading
 //   creating NAME         CreateNew, CreateDirectory
 //   reading NAME          ReadAt, Length
@@ -24,8 +25,9 @@
 //   copying the extended attributes of FROM to TO   CopyExtendedAttributes
 //   looking up NAME       Find, Identity, Attributes, ResolveLink
 //   setting the owner and mode of NAME   SetAttributes
-// CheckChange and CheckWrite only foresee a failure of the change the caller would make,
-// so its note leaves the operation to the caller and gives only the words.
+// CheckChange and CheckWrite only foresee a failure of the change the caller
+// would make, so their notes leave the operation to the caller and give only
+// the words.
 #ifndef KVMEDIC_PLATFORM_NOTING_FILE_SYSTEM_H_
 #define KVMEDIC_PLATFORM_NOTING_FILE_SYSTEM_H_
 

@@ -6,9 +6,7 @@
 #include "output/log.h"
 #include "output/screen.h"
 #include "platform/errors.h"
-#include "platform/noting_file_system.h"
 #include "safeguards/backups.h"
-#include "safeguards/link_checked_file_system.h"
 #include "safeguards/put_in_place.h"
 #include "safeguards/report_only.h"
 #include "safeguards/run_alone.h"
@@ -19,6 +17,7 @@
 #include "shell/pass_entries.h"
 #include "shell/restore_run.h"
 #include "shell/root_rights.h"
+#include "shell/run_files.h"
 #include "shell/run_options.h"
 #include "shell/startup.h"
 
@@ -54,38 +53,18 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   RunOptions options = ReadRunOptions(parameters);
 
   Screen screen(platform.console);
-  // Root in a directory of root's follows no link that another user could
-  // have made, for as long as the run lasts: also one planted after the
-  // check at its start.
-  LinkCheckedFileSystem link_checked(platform.files, [&platform](const std::string& name) {
-    return platform.privileges->CheckLinks(name);
-  });
-  const bool checks_links = platform.privileges != nullptr &&
-                            platform.privileges->Who() == Privileges::Runner::kRoot;
-  // Each failure of a file operation is noted where the system gives it, with
-  // the file it was on, for the error line that names it (NotingFileSystem).
-  NotingFileSystem system_files(checks_links ? link_checked : platform.files,
-                                NotingFileSystem::Side::kSystem);
-  // The log is the one file a report-only run writes, so it always goes to the
-  // real file system.
-  NotingFileSystem log_files(system_files, NotingFileSystem::Side::kTool);
+  RunFiles run_files(platform, options.report_only);
+  FileSystem& system_files = run_files.system();
+  FileSystem& log_files = run_files.log();
+  FileSystem& tool_files = run_files.game();
+  ReportOnlyFileSystem* const report_only = run_files.report_only();
   Log log(screen, log_files);
-
-  // A report-only run reads the game's files only, and foresees where a
-  // real run would fail.
-  std::optional<ReportOnlyFileSystem> report_only;
-  FileSystem* game_files = &system_files;
-  if (options.report_only) game_files = &report_only.emplace(system_files);
-  NotingFileSystem tool_files(*game_files, NotingFileSystem::Side::kTool);
   GameFiles files(tool_files);
   GameDay day(platform.clock);
   PassContext context{files, day, log, screen};
   GamePassEntries game_passes(context);
   const ParameterCheck check = CheckParameters(arguments);
 
-  // The backups work beneath the tool's side of the notes, as the system's
-  // file system does, so that the line of a backup that fails names what
-  // really failed, even where a lookup after it succeeded.
   // A restore backs up each file it replaces, as -K does, so that the next
   // -U undoes it.
   std::optional<Backups> backups;
