@@ -530,9 +530,14 @@ TEST_P(FaultSweep, EveryFailureEndsCleanlyAndARerunFinishesTheJob) {
       // fault struck, after an error exit and after an own stop alike (but a
       // name taken as missing).
       std::string end_error;
+      // Windows writes the path with backslashes.
+      std::string shown_name = op.name;
+#ifdef _WIN32
+      std::replace(shown_name.begin(), shown_name.end(), '/', '\\');
+#endif
       const bool names_file =
           !faulted.error_lines.empty() && faulted.error_lines.back().rfind("While ", 0) == 0 &&
-          faulted.error_lines.back().find(op.name) != std::string::npos;
+          faulted.error_lines.back().find(shown_name) != std::string::npos;
       switch (expected.kind) {
         case ExpectedEnd::kErrorExit: {
           std::string line =
