@@ -17,7 +17,7 @@
 
 #include "game_input.h"
 #include "record_guard.h"
-#include "robustness/text_console.h"
+#include "support/text_console.h"
 #include "shell/command_line.h"
 #include "shell/kvmedic.h"
 #include "support/fixed_clock.h"
