@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/file_operations.h"
 #include "safeguards/backups.h"
 
 namespace kv {
@@ -30,13 +31,14 @@ const ErrorHint kHints[] = {
      {"A file of that name appeared while KVMedic ran: keep other programs out of the",
       "game's directory while KVMedic runs, then run it again"}},
     {[](const RunTimeError& e) {
-       return e.code == kFileNotFound && StartsWith(e.action, "renaming ");
+       return e.code == kFileNotFound &&
+              StartsWith(e.action, std::string(kRenaming.verb) + " ");
      },
      {"A file vanished while KVMedic put it in place: keep other programs out of the",
       "game's directory while KVMedic runs, then run it again"}},
     {[](const RunTimeError& e) {
        return e.code == kAccessDenied &&
-              StartsWith(e.action, std::string("creating ") + kBackupRoot);
+              StartsWith(e.action, ActionText(kCreating, kBackupRoot));
      },
      {"The backups cannot be made: the user running KVMedic may not create folders and",
       "files in kvmedic-backup and the game's directory"}},
@@ -73,6 +75,16 @@ int ErrorExit(const RunTimeError& error, Console& console) {
   }
   ShowWhatFailed(error.action, console);
   return code;
+}
+
+std::vector<std::string> ErrorHintLines() {
+  std::vector<std::string> lines;
+  for (const ErrorHint& hint : kHints) {
+    for (const char* line : hint.lines) {
+      if (line != nullptr) lines.emplace_back(line);
+    }
+  }
+  return lines;
 }
 
 void ShowWhatFailed(std::string_view action, Console& console) {

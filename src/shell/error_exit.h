@@ -3,7 +3,9 @@
 #ifndef KVMEDIC_SHELL_ERROR_EXIT_H_
 #define KVMEDIC_SHELL_ERROR_EXIT_H_
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/errors.h"
@@ -19,6 +21,10 @@ int ErrorExit(const RunTimeError& error, Console& console);
 // the last line of an error exit, and the line after a stop of the tool's
 // own whose cause was not a missing file.
 void ShowWhatFailed(std::string_view action, Console& console);
+
+// Every line that a hint under the error line can show, in the order of the
+// hints: the manual quotes each of them.
+std::vector<std::string> ErrorHintLines();
 
 }  // namespace kv
 

@@ -11,6 +11,7 @@
 
 #include "docs/doc_text.h"
 #include "database/game_files.h"
+#include "shell/error_exit.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/tool_run.h"
@@ -139,19 +140,11 @@ TEST(ManualClaims, ALogNameCutAtABlankIsNamedAsTheManualShowsIt) {
 }
 
 TEST(ManualClaims, EveryHintOfTheErrorExitIsInTheManual) {
-  const std::string code = ReadText(std::string(KVMEDIC_SOURCE_DIR) + "/src/shell/error_exit.cpp");
-  const std::size_t table = code.find("const ErrorHint kHints[] = {");
-  ASSERT_NE(table, std::string::npos);
-  const std::string rows = code.substr(table, code.find("\n};", table) - table);
-  const std::regex kLiteral("\"([^\"]+)\"");
-  int hints = 0;
-  for (std::sregex_iterator it(rows.begin(), rows.end(), kLiteral), end; it != end; ++it) {
-    const std::string line = (*it)[1].str();
-    if (line.rfind("creating ", 0) == 0 || line.rfind("renaming ", 0) == 0) continue;
-    ++hints;
+  const std::vector<std::string> lines = ErrorHintLines();
+  for (const std::string& line : lines) {
     EXPECT_TRUE(ManualSays(line)) << "the manual does not quote \"" << line << "\"";
   }
-  EXPECT_GE(hints, 10);
+  EXPECT_GE(lines.size(), 10u);
 }
 
 TEST(ManualClaims, WithoutTheMainFileTheRunDeletesTheStatusFileAndNothingElse) {
