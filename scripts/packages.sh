@@ -8,9 +8,10 @@
 DEMO_PACKAGES=(cmake make g++)
 
 # Making the release files (scripts/release.sh), on top of the demo's: both
-# mingw-w64 cross compilers (posix thread model), the Debian package's tools
-# and zip.
-RELEASE_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix dpkg-dev lintian zip)
+# mingw-w64 cross compilers (posix thread model), the arm64 and armhf cross
+# compilers, the Debian package's tools and zip.
+RELEASE_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+                  g++-aarch64-linux-gnu g++-arm-linux-gnueabihf dpkg-dev lintian zip)
 
 # Installing the package into a bare Debian (scripts/install_check.sh).
 INSTALL_CHECK_PACKAGES=(debootstrap)
@@ -24,10 +25,11 @@ SYSTEMD_CHECK_PACKAGES=(systemd-container systemd debootstrap)
 # Windows builds), clang with its sanitizer and fuzzer runtimes, groff for the
 # man page check, tmux for the terminal test, strace to stop a run with a
 # signal at a chosen system call, Wine for both Windows builds (the 32-bit
-# one runs on Debian's i386 Wine), unzip, and all the release and its checks
-# need.
+# one runs on Debian's i386 Wine), unzip, the big-endian s390x cross
+# compiler, qemu-user for the builds for other processors, faketime for the
+# checks at dates past 2038, and all the release and its checks need.
 TEST_PACKAGES=(clang libclang-rt-dev libgtest-dev libgmock-dev googletest groff tmux strace
-               wine wine64 wine32:i386 unzip
+               wine wine64 wine32:i386 unzip g++-s390x-linux-gnu qemu-user faketime
                "${RELEASE_PACKAGES[@]}" "${INSTALL_CHECK_PACKAGES[@]}"
                "${SYSTEMD_CHECK_PACKAGES[@]}")
 

@@ -5,7 +5,9 @@
 # is there, so that both compilers build the tool); then a minute of fuzzing
 # (scripts/fuzz.sh). Then both Windows builds: their tests under Wine, and
 # kvmedic.exe and kvmedic32.exe against the normal build
-# (scripts/windows_tests.sh). Last, the release files: made and checked
+# (scripts/windows_tests.sh); and the arm64, armhf and s390x builds: their
+# tests under qemu-user, and their tools against the normal build
+# (scripts/emulated_tests.sh). Last, the release files: made and checked
 # (scripts/release_tests.sh), and, when run as root, the Debian package
 # installed into a bare Debian (scripts/install_check.sh) and its systemd
 # units run in a bare Debian booted with systemd (scripts/systemd_check.sh).
@@ -24,10 +26,11 @@ run_suite() {
 }
 
 echo "== normal build"
-# The checks of kvmedic.exe have a build of their own (build-wine, made by
-# scripts/windows_tests.sh); a Windows binary named in an older cache is let go.
+# The checks of kvmedic.exe and of the emulated builds have builds of their own
+# (build-wine and build-emulated, made by scripts/windows_tests.sh and
+# scripts/emulated_tests.sh); a binary named in an older cache is let go.
 run_suite build -DCMAKE_CXX_COMPILER="$(command -v g++)" \
-  -DKVMEDIC_WINDOWS_BINARY= -DKVMEDIC_WINDOWS32_BINARY=
+  -DKVMEDIC_WINDOWS_BINARY= -DKVMEDIC_WINDOWS32_BINARY= -DKVMEDIC_EMULATED_TOOLS=
 sanitize_cxx=$(command -v clang++ || command -v g++)
 echo "== sanitizer build (address, undefined) with $sanitize_cxx"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -37,6 +40,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 bash scripts/fuzz.sh 60
 
 bash scripts/windows_tests.sh
+bash scripts/emulated_tests.sh
 
 bash scripts/release_tests.sh
 if [ "$(id -u)" -eq 0 ]; then

@@ -45,6 +45,12 @@ TEST(GameDate, SystemDatesGiveTheirGameDateAndDay) {
       {1987, 12, 31, "12/31/99", -29012},
       {1988, 1, 1, "01/01/00", 0},
       {1992, 2, 29, "02/29/04", 1520},
+      // Past January 2038, where a 32-bit time_t ends.
+      {2038, 1, 19, "01/19/50", 18281},
+      {2041, 5, 17, "05/17/53", 19495},
+      // The last day before the 16-bit day number wraps, and the first after.
+      {2077, 9, 17, "09/17/89", 32767},
+      {2077, 9, 18, "09/18/89", -32768},
   };
   for (const Case& c : cases) {
     std::string text = GameDateText({c.year, c.month, c.day, 0, 0, 0});
