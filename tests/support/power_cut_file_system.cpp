@@ -247,7 +247,17 @@ std::vector<CutChoice> CutChoices(const Unflushed& unflushed, int random_count,
   const std::vector<std::size_t> no_names(all_names.size(), 0);
 
   std::vector<CutChoice> choices;
-  std::set<std::pair<std::vector<bool>, std::vector<std::size_t>>> taken;
+  // Ordered by std::lexicographical_compare rather than by the vectors' own
+  // <=>, which in g++ 12's library compares vectors of unsigned numbers wider
+  // than a byte by too few bytes on a big-endian machine, and took most
+  // choices for one already taken there.
+  using Taken = std::pair<std::vector<bool>, std::vector<std::size_t>>;
+  auto before = [](const Taken& a, const Taken& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return std::lexicographical_compare(a.second.begin(), a.second.end(), b.second.begin(),
+                                        b.second.end());
+  };
+  std::set<Taken, decltype(before)> taken(before);
   auto add = [&](std::vector<bool> reached, std::vector<std::size_t> names) {
     if (taken.emplace(reached, names).second) {
       choices.push_back({std::move(reached), std::move(names)});
