@@ -131,7 +131,7 @@ int WriteListFile(FileSystem& files, const std::string& folder, const std::strin
     if (made) files.Remove(partial);
     return error;
   }
-  return files.SyncDirectory(folder);
+  return kNoError;
 }
 
 int ReadListFile(FileSystem& files, const std::string& name, std::string* text) {

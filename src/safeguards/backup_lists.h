@@ -47,8 +47,9 @@ bool ParseCreatedList(std::string_view text, std::vector<std::string>* names, st
 // Writes `text` as the file `name` in `folder`, whole: under the name plus
 // ".part", made afresh, flushed, then renamed into place (with a rename that
 // never replaces where the file is not there yet, else over the run's own
-// older list) and the folder flushed. Returns the error of the first step
-// that failed; the temporary file is then removed.
+// older list). The folder is not flushed here: the caller flushes it once,
+// after the last of its lists. Returns the error of the first step that
+// failed; the temporary file is then removed.
 int WriteListFile(FileSystem& files, const std::string& folder, const std::string& name,
                   std::string_view text, bool replace);
 

@@ -78,7 +78,7 @@ class Backups {
   // Keeps one file and lists it; the error number.
   int Keep(const BackupSource& source);
   // Writes the folder's lists as they now are, and removes a list left
-  // empty; the error number.
+  // empty; the error number. The caller flushes the folder after it.
   int WriteLists();
   // The run's backup folder, made on first use.
   int MakeFolder();
