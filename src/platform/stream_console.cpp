@@ -41,8 +41,24 @@ void StreamConsole::SelectAttribute(TextAttribute attribute) {
 
 int StreamConsole::Write(std::string_view text, TextAttribute attribute) {
   bool line_end = false;
-  for (char c : text) {
-    if (mode_ == Mode::kPlain) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The run of plain characters up to the next one that is written
+    // otherwise goes into the buffer whole.
+    const bool plain = mode_ == Mode::kPlain;
+    if (!plain) SelectAttribute(attribute);
+    if (!plain || !pending_cr_) {
+      std::size_t end = i;
+      while (end < text.size() && text[end] != kFullBlock && (!plain || text[end] != '\r')) {
+        if (text[end] == '\n') line_end = true;
+        ++end;
+      }
+      buffer_.append(text, i, end - i);
+      i = end;
+      if (i == text.size()) break;
+    }
+    const char c = text[i++];
+    if (plain) {
       bool after_cr = pending_cr_;
       pending_cr_ = false;
       if (after_cr && c != '\n') buffer_ += '\r';
@@ -56,12 +72,7 @@ int StreamConsole::Write(std::string_view text, TextAttribute attribute) {
         buffer_ += c;
       }
     } else {
-      SelectAttribute(attribute);
-      if (c == kFullBlock) {
-        buffer_ += kFullBlockUtf8;
-      } else {
-        buffer_ += c;
-      }
+      buffer_ += c == kFullBlock ? kFullBlockUtf8 : std::string_view(&c, 1);
     }
     if (c == '\n') line_end = true;
   }
