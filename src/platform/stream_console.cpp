@@ -1,5 +1,7 @@
 #include "platform/stream_console.h"
 
+#include <cstring>
+
 #include "platform/errors.h"
 #include "platform/stream_output.h"
 
@@ -40,21 +42,29 @@ void StreamConsole::SelectAttribute(TextAttribute attribute) {
 }
 
 int StreamConsole::Write(std::string_view text, TextAttribute attribute) {
-  bool line_end = false;
+  const bool line_end = text.find('\n') != std::string_view::npos;
+  const bool plain = mode_ == Mode::kPlain;
+  // The first character at or after `begin` that is not written as it is:
+  // a full block, and in plain text a CR.
+  auto next_special = [plain](const char* begin, const char* end) {
+    if (plain) {
+      if (const void* cr = std::memchr(begin, '\r', static_cast<std::size_t>(end - begin))) {
+        end = static_cast<const char*>(cr);
+      }
+    }
+    const void* block = std::memchr(begin, kFullBlock, static_cast<std::size_t>(end - begin));
+    return block != nullptr ? static_cast<const char*>(block) : end;
+  };
   std::size_t i = 0;
   while (i < text.size()) {
-    // The run of plain characters up to the next one that is written
-    // otherwise goes into the buffer whole.
-    const bool plain = mode_ == Mode::kPlain;
     if (!plain) SelectAttribute(attribute);
     if (!plain || !pending_cr_) {
-      std::size_t end = i;
-      while (end < text.size() && text[end] != kFullBlock && (!plain || text[end] != '\r')) {
-        if (text[end] == '\n') line_end = true;
-        ++end;
-      }
-      buffer_.append(text, i, end - i);
-      i = end;
+      // The run of ordinary characters up to the next one goes into the
+      // buffer whole.
+      const char* begin = text.data() + i;
+      const char* end = next_special(begin, text.data() + text.size());
+      buffer_.append(begin, static_cast<std::size_t>(end - begin));
+      i += static_cast<std::size_t>(end - begin);
       if (i == text.size()) break;
     }
     const char c = text[i++];
@@ -74,7 +84,6 @@ int StreamConsole::Write(std::string_view text, TextAttribute attribute) {
     } else {
       buffer_ += c == kFullBlock ? kFullBlockUtf8 : std::string_view(&c, 1);
     }
-    if (c == '\n') line_end = true;
   }
   const bool due = mode_ == Mode::kTerminal ? line_end : buffer_.size() >= kPlainBlock;
   return due ? WriteBuffer() : (failed_ ? kWriteError : kNoError);
