@@ -17,6 +17,9 @@ constexpr std::string_view kFullBlockUtf8 = "\xE2\x96\x88";
 
 // Plain text is written once this much is waiting.
 constexpr std::size_t kPlainBlock = 32 * 1024;
+// Room kept past kPlainBlock for the text that fills it, so that the buffer
+// does not double its size for the last few bytes before it is written.
+constexpr std::size_t kPlainSlack = 4 * 1024;
 
 }  // namespace
 
@@ -31,7 +34,9 @@ std::string AnsiSequenceOf(TextAttribute attribute) {
 }
 
 StreamConsole::StreamConsole(Mode mode, int out_fd, int err_fd)
-    : mode_(mode), out_fd_(out_fd), err_fd_(err_fd) {}
+    : mode_(mode), out_fd_(out_fd), err_fd_(err_fd) {
+  if (mode_ == Mode::kPlain) buffer_.reserve(kPlainBlock + kPlainSlack);
+}
 
 StreamConsole::~StreamConsole() { Flush(); }
 

@@ -54,8 +54,10 @@ class Backups {
  public:
   using Reporter = std::function<void(const std::string& shown_path)>;
 
-  // The size of the blocks a copy is read and written in.
-  static constexpr std::size_t kCopyBlock = std::size_t{64} << 10;
+  // The size of the blocks a copy is read and written in (and a backup's
+  // digest read in): small, as it adds to the run's peak memory beside the
+  // files' images, and a few more reads of a small file cost next to nothing.
+  static constexpr std::size_t kCopyBlock = std::size_t{16} << 10;
 
   // `report` is told the path of every backup written, as the operator types
   // it on this system.
