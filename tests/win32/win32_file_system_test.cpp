@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "platform/errors.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
@@ -230,6 +233,54 @@ TEST(Win32FileSystem, AbsoluteNamesAreNotPutUnderTheDirectory) {
   EXPECT_EQ(file->Close(), 0);
   EXPECT_TRUE(other.Exists("log.txt"));
   EXPECT_FALSE(dir.Exists("log.txt"));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// A file that is no link leads to itself, under the name as given; a name
+// that is not there fails. Where the system makes symbolic links (Windows
+// with the right to make them; Wine 8 makes none), a chain of two, one
+// relative and one absolute, leads to the last file, and a chain whose end
+// is gone leads to where the end would be.
+TEST(Win32FileSystem, ResolveLinkFollowsAChainOfLinksToItsEnd) {
+  GameDir dir;
+  Win32FileSystem files(dir.path());
+  dir.WriteFile("KVDATA.DAT", Bytes{1});
+  std::filesystem::create_directories(dir.PathOf("data"));
+  dir.WriteFile("data/VESSELS.DAT", Bytes{2});
+  std::string target = "unset";
+  for (const char* name : {"KVDATA.DAT", "data/VESSELS.DAT", "data\\VESSELS.DAT"}) {
+    ASSERT_EQ(files.ResolveLink(name, &target), kNoError) << name;
+    EXPECT_EQ(target, name);
+  }
+  EXPECT_EQ(files.ResolveLink("TRADERS.DAT", &target), kFileNotFound);
+
+  const std::wstring absolute =
+      std::filesystem::absolute(dir.PathOf("data/VESSELS.DAT")).make_preferred().wstring();
+  // Wine 8 answers that it made the link and makes nothing.
+  const std::wstring link = WideOf(dir.PathOf("data\\LINK.DAT"));
+  if (!::CreateSymbolicLinkW(link.c_str(), absolute.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+      ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::printf("The system makes no symbolic links: chains left untested.\n");
+    return;
+  }
+  ASSERT_TRUE(::CreateSymbolicLinkW(WideOf(dir.PathOf("VESSELS.DAT")).c_str(),
+                                    L"data\\LINK.DAT",
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+  ASSERT_EQ(files.ResolveLink("VESSELS.DAT", &target), kNoError);
+  FileIdentity end;
+  FileIdentity reached;
+  ASSERT_EQ(files.Identity("data/VESSELS.DAT", &end), kNoError);
+  ASSERT_EQ(files.Identity(target, &reached), kNoError);
+  EXPECT_EQ(reached, end) << target;
+  ASSERT_TRUE(::DeleteFileW(absolute.c_str()));
+  ASSERT_EQ(files.ResolveLink("VESSELS.DAT", &target), kNoError);
+  EXPECT_NE(target.find("data/VESSELS.DAT"), std::string::npos) << target;
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <winioctl.h>
+
 #include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "platform/win32/link_target.h"
 #include "platform/win32/wide_text.h"
 
 namespace kv {
@@ -65,6 +68,33 @@ bool IsNotThere(DWORD error) {
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber,
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The path of the file open on `handle` with every link on the way
+// resolved, in the system's long form ("\\?\C:\games\KVDATA.DAT").
+bool FinalPathOf(HANDLE handle, std::wstring* path) {
+  std::wstring found(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, found.data(),
+                                             static_cast<DWORD>(found.size()), 0);
+  if (length >= found.size()) {
+    found.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle, found.data(), static_cast<DWORD>(found.size()), 0);
+  }
+  if (length == 0 || length >= found.size()) return false;
+  found.resize(length);
+  *path = std::move(found);
+  return true;
+}
+
+// The final path of `path`, following links at it.
+bool FinalPathOf(const std::wstring& path, std::wstring* final_path) {
+  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = FinalPathOf(handle, final_path);
+  ::CloseHandle(handle);
+  return known;
 }
 
 class Win32File : public File {
@@ -252,6 +282,9 @@ Win32FileSystem::Win32FileSystem(std::string directory)
     : directory_(std::move(directory)) {}
 
 std::string Win32FileSystem::PathOf(const std::string& name) const {
+  // "C:", the folder of "C:/KVDATA.DAT", is that drive's root, not the
+  // folder the process last used on it.
+  if (name.size() == 2 && name[1] == ':') return name + "\\";
   if (IsAbsolute(name)) return name;
   if (name.empty()) return directory_;
   return directory_ + "\\" + name;
@@ -538,8 +571,67 @@ int Win32FileSystem::SetAttributes(const std::string&, const FileAttributes&, bo
   return kNoError;
 }
 
+std::string Win32FileSystem::HiddenLinkTarget(const std::string& name) const {
+  std::wstring file_path;
+  std::wstring folder_path;
+  const std::size_t leaf = name.find_last_of("/\\");
+  const std::string folder = leaf == std::string::npos ? std::string() : name.substr(0, leaf);
+  if (!FinalPathOf(WideOf(PathOf(name)), &file_path) ||
+      !FinalPathOf(WideOf(PathOf(folder.empty() && leaf == 0 ? "\\" : folder)), &folder_path)) {
+    return name;
+  }
+  if (folder_path.empty() || folder_path.back() != L'\\') folder_path += L'\\';
+  const std::string own = Utf8Of(folder_path) + name.substr(leaf == std::string::npos ? 0 : leaf + 1);
+  if (EqualIgnoringCase(own, Utf8Of(file_path))) return name;
+  return ToolNameOfSystemPath(file_path);
+}
+
 int Win32FileSystem::ResolveLink(const std::string& name, std::string* target) {
-  *target = name;
+  // As many reparse points as the system itself follows on one name.
+  constexpr int kMostLinks = 63;
+  std::string current = name;
+  std::vector<std::uint8_t> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  for (int links = 0;; ++links) {
+    // The name itself, not where it leads.
+    HANDLE handle = ::CreateFileW(WideOf(PathOf(current)).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                  nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD error = ::GetLastError();
+      // The end of a chain whose last target is gone is where it leads.
+      if (IsNotThere(error) && links > 0) break;
+      return Fail(error, Win32Operation::kOpen);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info)) {
+      DWORD error = ::GetLastError();
+      ::CloseHandle(handle);
+      return Fail(error, Win32Operation::kOpen);
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      ::CloseHandle(handle);
+      // A link that the system follows without showing a reparse point (a
+      // host's symbolic link under Wine): the file's final path is then not
+      // its folder's final path with its own name.
+      if (links == 0) current = HiddenLinkTarget(current);
+      break;
+    }
+    DWORD size = 0;
+    const bool read = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                        static_cast<DWORD>(data.size()), &size, nullptr);
+    DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    if (!read) return Fail(error, Win32Operation::kOpen);
+    std::string next;
+    LinkData kind = LinkTargetOf(std::span<const std::uint8_t>(data.data(), size), current, &next);
+    if (kind == LinkData::kNoLink) break;  // a file the system keeps another way
+    if (kind == LinkData::kMalformed) return Fail(ERROR_INVALID_REPARSE_DATA, Win32Operation::kOpen);
+    if (links == kMostLinks) return Fail(ERROR_CANT_RESOLVE_FILENAME, Win32Operation::kOpen);
+    current = std::move(next);
+  }
+  *target = current;
   return kNoError;
 }
 

@@ -57,6 +57,9 @@ class Win32FileSystem : public FileSystem {
   // Keeps `error` (a GetLastError code) as the last failure and returns its
   // number.
   int Fail(unsigned long error, Win32Operation operation);
+  // Where `name`, no reparse point, leads when the system still follows
+  // it elsewhere; `name` itself when it is where its folder says.
+  std::string HiddenLinkTarget(const std::string& name) const;
   int OpenFile(const std::string& name, unsigned long disposition, unsigned long flags,
                std::unique_ptr<File>* file, unsigned long access);
 
