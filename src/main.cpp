@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "database/data_file_layout.h"
 #include "platform/run_lock.h"
 #include "platform/standard_descriptors.h"
 #include "platform/stream_console.h"
@@ -34,6 +35,9 @@ int main() {
   kv::TurnOffErrorDialogs();
   kv::OpenClosedStandardDescriptors();
   kv::Win32FileSystem system_files(".");
+  std::vector<std::string> data_file_names;
+  for (const kv::DataFileLayout* layout : kv::kDataFiles) data_file_names.emplace_back(layout->name);
+  system_files.KeepOtherWritersFrom(std::move(data_file_names));
   // The run's temporary files, for Ctrl-C to remove.
   kv::UnplacedFileSystem files(system_files, ".", kv::IsRunTemporary);
   // Declared before the console, so that the console has written its last

@@ -90,6 +90,45 @@ TEST(Win32FileSystem, ReadsAndWritesWholeBlocksAtTheirOffsets) {
   EXPECT_EQ(dir.ReadFile("f"), (Bytes{7, 7, 1, 2, 3, 7, 7, 7, 7, 7, 9}));
 }
 
+// Whether another program could open `name` for writing now.
+bool AnotherWriterGetsIn(const GameDir& dir, const std::string& name) {
+  HANDLE handle = ::CreateFileW(WideOf(dir.PathOf(name)).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(handle);
+  return true;
+}
+
+// A data file held for update keeps other writers out, in any letter case,
+// while readers (the run's own backup copy among them) still get in; any
+// other file, such as a log that other runs append to, stays shared.
+TEST(Win32FileSystem, AHeldDataFileKeepsOtherWritersOutAndOtherFilesStayShared) {
+  GameDir dir;
+  dir.WriteFile("kvdata.dat", Bytes(10, 7));
+  dir.WriteFile("repair.log", Bytes(3, 7));
+  Win32FileSystem files(dir.path());
+  files.KeepOtherWritersFrom({"KVDATA.DAT"});
+  std::unique_ptr<File> data;
+  std::unique_ptr<File> log;
+  ASSERT_EQ(files.OpenForUpdate("kvdata.dat", &data), 0);
+  ASSERT_EQ(files.OpenForUpdate("repair.log", &log), 0);
+  EXPECT_FALSE(AnotherWriterGetsIn(dir, "kvdata.dat"));
+  EXPECT_TRUE(AnotherWriterGetsIn(dir, "repair.log"));
+  std::unique_ptr<File> reader;
+  EXPECT_EQ(files.OpenForReading("kvdata.dat", &reader), 0);
+  reader.reset();
+  data.reset();
+  EXPECT_TRUE(AnotherWriterGetsIn(dir, "kvdata.dat"));
+  // A data file that another program has open for writing is not taken.
+  HANDLE other = ::CreateFileW(WideOf(dir.PathOf("kvdata.dat")).c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_NE(files.OpenForUpdate("kvdata.dat", &data), 0);
+  ::CloseHandle(other);
+}
+
 TEST(Win32FileSystem, OpenFailuresCarryTheirNumbers) {
   GameDir dir;
   Win32FileSystem files(dir.path());

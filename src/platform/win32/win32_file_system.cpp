@@ -290,6 +290,17 @@ std::string Win32FileSystem::PathOf(const std::string& name) const {
   return directory_ + "\\" + name;
 }
 
+void Win32FileSystem::KeepOtherWritersFrom(std::vector<std::string> names) {
+  unshared_names_ = std::move(names);
+}
+
+bool Win32FileSystem::Unshared(const std::string& name) const {
+  std::size_t slash = name.find_last_of("/\\");
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  return std::any_of(unshared_names_.begin(), unshared_names_.end(),
+                     [&](const std::string& unshared) { return EqualIgnoringCase(unshared, last); });
+}
+
 int Win32FileSystem::Fail(unsigned long error, Win32Operation operation) {
   *last_error_ = error;
   return ErrorNumberOfWin32(error, operation);
@@ -380,12 +391,10 @@ Lookup Win32FileSystem::Find(const std::string& name) {
 
 int Win32FileSystem::OpenFile(const std::string& name, unsigned long disposition,
                               unsigned long flags, std::unique_ptr<File>* file,
-                              unsigned long access) {
+                              unsigned long access, unsigned long share) {
   std::wstring path = WideOf(PathOf(name));
-  // Other programs may read and write the file meanwhile, as on POSIX.
-  HANDLE handle = ::CreateFileW(path.c_str(), access,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  HANDLE handle = ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
   *file = std::make_unique<Win32File>(handle, last_error_);
   return kNoError;
@@ -402,8 +411,13 @@ int Win32FileSystem::OpenForUpdate(const std::string& name,
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
   }
-  // A directory fails with ERROR_ACCESS_DENIED.
-  return OpenFile(name, OPEN_EXISTING, 0, file, GENERIC_READ | GENERIC_WRITE);
+  // A directory fails with ERROR_ACCESS_DENIED. A data file is held so that
+  // no other program writes it while the run mends it from what it read; one
+  // that another program has open for writing fails with a sharing
+  // violation. Other files may be read and written meanwhile, as on POSIX.
+  static_assert(kShareAll == (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  DWORD share = Unshared(name) ? FILE_SHARE_READ | FILE_SHARE_DELETE : kShareAll;
+  return OpenFile(name, OPEN_EXISTING, 0, file, GENERIC_READ | GENERIC_WRITE, share);
 }
 
 int Win32FileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {

@@ -24,6 +24,12 @@ class Win32FileSystem : public FileSystem {
  public:
   explicit Win32FileSystem(std::string directory = ".");
 
+  // Files of these names (their last part, in any letter case) are opened
+  // for update without letting another program write them while the run
+  // holds them: the game's data files, which the run mends from what it
+  // read. Other files (the log, which other runs append to) stay shared.
+  void KeepOtherWritersFrom(std::vector<std::string> names);
+
   Lookup Find(const std::string& name) override;
   int OpenForUpdate(const std::string& name,
                     std::unique_ptr<File>* file) override;
@@ -61,9 +67,15 @@ class Win32FileSystem : public FileSystem {
   // it elsewhere; `name` itself when it is where its folder says.
   std::string HiddenLinkTarget(const std::string& name) const;
   int OpenFile(const std::string& name, unsigned long disposition, unsigned long flags,
-               std::unique_ptr<File>* file, unsigned long access);
+               std::unique_ptr<File>* file, unsigned long access,
+               unsigned long share = kShareAll);
+  // Whether `name` is one that KeepOtherWritersFrom named.
+  bool Unshared(const std::string& name) const;
+
+  static constexpr unsigned long kShareAll = 0x7;  // read, write and delete
 
   std::string directory_;
+  std::vector<std::string> unshared_names_;
   // The code of the last failure, shared with the files this one opened.
   std::shared_ptr<unsigned long> last_error_ = std::make_shared<unsigned long>(0);
 };
