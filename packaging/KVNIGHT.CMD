@@ -28,7 +28,21 @@ if not defined KVNIGHT_REPORT set "KVNIGHT_REPORT=%here%KVNIGHT.LOG"
 
 set "game=%~1"
 if not defined game set "game=%here:~0,-1%"
-set "out=%TEMP%\KVNIGHT-%RANDOM%%RANDOM%.TXT"
+rem The runs' screen goes to a folder of this job's own: md fails on a name
+rem that is there, and two jobs started in the same second draw the same
+rem %RANDOM% numbers, so the loser draws again.
+set "made=0"
+:make_folder
+set /a made+=1
+set "outdir=%TEMP%\KVNIGHT-%RANDOM%%RANDOM%"
+md "%outdir%" 2>nul && goto have_folder
+if %made% lss 100 goto make_folder
+call :complain no folder for the runs' screen could be made in %TEMP% (5)
+set "code=5"
+set "outdir="
+goto end
+:have_folder
+set "out=%outdir%\SCREEN.TXT"
 
 if exist "%tool%" goto tool_found
 call :complain kvmedic was not found (127): not %tool%
@@ -77,7 +91,7 @@ call :prune
 set "code=0"
 
 :end
-if exist "%out%" del "%out%"
+if defined outdir rd /s /q "%outdir%" 2>nul
 exit /b %code%
 
 rem Runs the tool with the given switches: its screen in %out%, its exit code
