@@ -13,10 +13,6 @@ constexpr std::string_view kScreenPrefix = "LOG-> ";
 // lines holds little of them in memory.
 constexpr std::size_t kWaitingLimit = 64 * 1024;
 
-// The last byte of a log file `length` bytes long.
-int ReadLastByte(File& file, std::uint64_t length, std::uint8_t* last) {
-  return file.ReadAt(length - 1, std::span<std::uint8_t>(last, 1));
-}
 // A log made in the game's directory belongs to the directory's owner and
 // group, as the backup folders do, so that the game's users may read it and
 // the next run, as whoever, may append to it. Its mode stays as it was made.
@@ -42,8 +38,14 @@ Log::~Log() {
 
 int Log::WriteWaiting() {
   if (failed_ == kNoError && file_ && !waiting_.empty()) {
-    failed_ = file_->Append(std::span<const std::uint8_t>(
-        reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size()));
+    const std::span<const std::uint8_t> lines(
+        reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size());
+    // A run killed in the middle of a write can leave the log ending in part
+    // of a line; the header then starts on a line of its own. Other runs
+    // that share the log append meanwhile, each write under the file's lock,
+    // so that the end is looked at only between whole writes.
+    static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
+    failed_ = file_->AppendOnALineOfItsOwn(lines, kLineEnd);
     if (failed_ != kNoError) {
       const FailureNote* note = FirstNoteOf(failed_);
       failure_words_ = note != nullptr ? note->words : std::string();
@@ -180,9 +182,7 @@ std::string Log::OpenLog(const std::string& name, const std::string& date_text,
   }
   // A file made just now is empty; one that was there gets its lines after
   // its old contents.
-  std::uint8_t last = '\n';
   if (error == kNoError && !made) error = opened->Length(&end_);
-  if (error == kNoError && end_ > 0) error = ReadLastByte(*opened, end_, &last);
   if (error == kNoError && refused && refused(*opened)) {
     RejectLog(name);
     return std::string();
@@ -193,10 +193,7 @@ std::string Log::OpenLog(const std::string& name, const std::string& date_text,
     return cause;
   }
   file_ = std::move(opened);
-  // A run killed in the middle of a write can leave the log ending in part
-  // of a line; the header then starts on a line of its own.
-  waiting_ = last == '\n' ? std::string() : std::string("\r\n");
-  waiting_ += std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
+  waiting_ = std::string(kLogBanner) + "\r\n" + "       " + date_text + " at " + time_text +
              "\r\n" + kSeparator + "\r\n";
   return std::string();
 }

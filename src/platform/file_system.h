@@ -79,6 +79,24 @@ class File {
     if (int error = Length(&length)) return error;
     return WriteAt(length, data);
   }
+  // Appends `data` as Append does, with `line_end` before it where the file
+  // ends in part of a line (a writer stopped midway). Where the system locks
+  // files, the look at the end and the write hold the file's write lock, so
+  // that among writers appending this way none takes another's line, half
+  // written, for a part line.
+  virtual int AppendOnALineOfItsOwn(std::span<const std::uint8_t> data,
+                                    std::span<const std::uint8_t> line_end) {
+    std::uint64_t length = 0;
+    if (int error = Length(&length)) return error;
+    std::uint8_t last = '\n';
+    if (length > 0) {
+      if (int error = ReadAt(length - 1, std::span<std::uint8_t>(&last, 1))) return error;
+    }
+    if (last == '\n') return Append(data);
+    std::vector<std::uint8_t> whole(line_end.begin(), line_end.end());
+    whole.insert(whole.end(), data.begin(), data.end());
+    return Append(whole);
+  }
   virtual int Length(std::uint64_t* length) = 0;
   // Cuts the file (or extends it with zeros) to `length` bytes.
   virtual int Truncate(std::uint64_t length) = 0;

@@ -24,6 +24,10 @@ class NotingFile : public File {
   int Append(std::span<const std::uint8_t> data) override {
     return files_.Note(base_->Append(data), &kWriting, name_);
   }
+  int AppendOnALineOfItsOwn(std::span<const std::uint8_t> data,
+                            std::span<const std::uint8_t> line_end) override {
+    return files_.Note(base_->AppendOnALineOfItsOwn(data, line_end), &kWriting, name_);
+  }
   int Length(std::uint64_t* length) override {
     return files_.Note(base_->Length(length), &kReading, name_);
   }

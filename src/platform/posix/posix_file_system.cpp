@@ -127,6 +127,26 @@ class PosixFile : public File {
     return kNoError;
   }
 
+  int AppendOnALineOfItsOwn(std::span<const std::uint8_t> data,
+                            std::span<const std::uint8_t> line_end) override {
+    // A record lock of the whole file: another run's write is then whole
+    // when the end is looked at. It is not an flock lock, which the run
+    // lock is.
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int locked;
+    while ((locked = ::fcntl(fd_, F_SETLKW, &whole)) != 0 && errno == EINTR) {
+    }
+    // A file system that locks nothing still takes the write unlocked.
+    int error = File::AppendOnALineOfItsOwn(data, line_end);
+    if (locked == 0) {
+      whole.l_type = F_UNLCK;
+      ::fcntl(fd_, F_SETLK, &whole);
+    }
+    return error;
+  }
+
   int Length(std::uint64_t* length) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return Fail(kReadError);
