@@ -140,7 +140,9 @@ TEST_F(PairedRuns, AKilledHolderDoesNotBlockTheNextRun) {
     pid_t first;
     if (!StartHolder(dir, {"-A"}, &first)) continue;
     ASSERT_EQ(::kill(first, SIGKILL), 0);
-    EXPECT_EQ(WaitForChild(first).signal, SIGKILL);
+    // A run seen holding the lock may still end by itself before the signal
+    // comes; only a killed holder shows what this test is for.
+    if (WaitForChild(first).signal != SIGKILL) continue;
     auto next = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kPipe);
     EXPECT_EQ(next.exit_code, 0) << next.err;
     for (const DataFileLayout* layout : kDataFiles) {
@@ -148,7 +150,7 @@ TEST_F(PairedRuns, AKilledHolderDoesNotBlockTheNextRun) {
     }
     return;
   }
-  FAIL() << "the first run was never seen holding the lock";
+  FAIL() << "the first run was never killed holding the lock";
 }
 
 // Pairs started together: whichever way they meet, the files end as one run
