@@ -28,16 +28,27 @@ for program in aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ s390x-linux-gnu-g++
   fi
 done
 
+# The tests run the tool as the user nobody too, some from a copy of the
+# script that starts it under the emulator, which must reach the build's
+# binary: run as root from a checkout nobody cannot reach (a clone in /root),
+# the builds go to a folder of their own that nobody can.
+base=$PWD
+if [ "$(id -u)" -eq 0 ] &&
+   ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$PWD" 2>/dev/null; then
+  base=$(mktemp -d /tmp/kvmedic-emulated-XXXXXX)
+  chmod 755 "$base"
+fi
+
 emulated_tools=()
 for build in "${builds[@]}"; do
   read -r name toolchain emulator <<<"$build"
-  folder=build-$name
+  folder=$base/build-$name
   echo "== $name build $folder ($toolchain)"
   cmake -S . -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKVMEDIC_TESTS=ON >/dev/null
   cmake --build "$folder" -j "$jobs"
   echo "== tests of $folder, under $emulator"
   ctest --test-dir "$folder" --output-on-failure -j "$jobs"
-  emulated_tools+=("$name=$PWD/$folder/kvmedic-emulated")
+  emulated_tools+=("$name=$folder/kvmedic-emulated")
 done
 
 echo "== ${builds[*]%% *} tools under qemu-user, against the amd64 build"
