@@ -294,8 +294,18 @@ TEST_F(RootRun, TheNightlyRunLeavesEveryFileTheGameUsers) {
   for (const DataFileLayout* layout : kDataFiles) {
     ASSERT_EQ(::chmod(game.PathOf(layout->name).c_str(), 0640), 0);
   }
-  GameDir outside;  // root's, 0700
-  const std::string nightly = outside.PathOf("nightly.log");
+  // Root's, 0700. Its path holds no dash: a switch letter after one, as in
+  // a random folder name, would be a switch of the run.
+  const fs::path outside =
+      fs::temp_directory_path() / ("kvmedicnightly" + std::to_string(::getpid()));
+  fs::remove_all(outside);
+  ASSERT_TRUE(fs::create_directory(outside));
+  ASSERT_EQ(::chmod(outside.c_str(), 0700), 0);
+  struct RemoveAfter {
+    fs::path path;
+    ~RemoveAfter() { fs::remove_all(path); }
+  } remove_after{outside};
+  const std::string nightly = (outside / "nightly.log").string();
 
   auto result = RunProcess(game.path(), ToolBinary(), {"-K", "-A", "-Orun.log", "-O" + nightly},
                            Output::kPipe);
