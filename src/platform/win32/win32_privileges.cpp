@@ -3,9 +3,11 @@
 #include "platform/win32/windows_api.h"
 
 #include <aclapi.h>
+#include <winioctl.h>
 
 #include <vector>
 
+#include "platform/win32/link_target.h"
 #include "platform/win32/wide_text.h"
 
 namespace kv {
@@ -29,6 +31,18 @@ std::size_t RootLength(const std::string& name) {
     return name.size();
   }
   return !name.empty() && IsSeparator(name[0]) ? 1 : 0;
+}
+
+// Whether a part of `name` is "..".
+bool HasParentPart(const std::string& name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (name.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 // The process's own user, as a SID held in `buffer`.
@@ -78,15 +92,25 @@ bool Win32Privileges::OutsideGame(const std::string&) { return false; }
 
 std::string Win32Privileges::SwitchToOwner() { return std::string(); }
 
-std::string Win32Privileges::CheckLinks(const std::string& name) {
-  std::vector<unsigned char> runner_buffer;
-  PSID runner = RunnerSid(runner_buffer);
+namespace {
+
+// As many reparse points as the system itself follows on one name.
+constexpr int kMostLinks = 63;
+
+// Checks `name` (relative to `directory` or absolute) part by part; a link
+// that may be followed is followed to its target here too, and the rest of
+// the name is checked from there, so that no link of a chain goes
+// unchecked. `asked` is the name first asked about, `links` the links
+// followed on the way.
+std::string CheckFrom(const std::string& directory, PSID runner, const std::string& name,
+                      const std::string& asked, int links) {
   // Each folder part and the name itself, in turn, as the system resolves
   // them: a path up to a part follows the links before it, and the part
   // itself is opened as the link it may be.
   const std::size_t root = RootLength(name);
-  std::string path = root > 0 ? name.substr(0, root) : directory_;
+  std::string path = root > 0 ? name.substr(0, root) : directory;
   std::size_t start = root;
+  std::vector<std::uint8_t> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   while (start < name.size()) {
     std::size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
@@ -112,6 +136,10 @@ std::string Win32Privileges::CheckLinks(const std::string& name) {
     bool owner_known =
         is_link && ::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
                                      nullptr, nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
+    DWORD size = 0;
+    const bool data_read =
+        is_link && ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                     static_cast<DWORD>(data.size()), &size, nullptr);
     ::CloseHandle(handle);
     if (!is_link) continue;
     const bool trusted = owner_known && owner != nullptr &&
@@ -120,15 +148,41 @@ std::string Win32Privileges::CheckLinks(const std::string& name) {
                           ::IsWellKnownSid(owner, WinLocalSystemSid));
     std::string account = owner_known && owner != nullptr ? AccountOf(owner) : "an unknown user";
     if (descriptor != nullptr) ::LocalFree(descriptor);
-    if (trusted) continue;
-    const std::string shown = root > 0 ? path : path.substr(directory_.size() + 1);
+    if (trusted) {
+      // The system goes on from the link's target: so does the check. A
+      // reparse point that is no link is the file itself.
+      std::string target;
+      std::string link = name.substr(0, end);
+      for (char& c : link) c = c == '\\' ? '/' : c;
+      if (!data_read ||
+          LinkTargetOf(std::span<const std::uint8_t>(data.data(), size), link, &target) !=
+              LinkData::kLink) {
+        continue;
+      }
+      if (links == kMostLinks) return std::string();  // the system refuses it by itself
+      const std::string rest = start < name.size() ? name.substr(start) : std::string();
+      // Windows takes ".." off a name by its letters before it follows any
+      // link: past a "..", the walk goes on from here, as the system does.
+      if (HasParentPart(rest)) continue;
+      return CheckFrom(directory, runner, rest.empty() ? target : target + "/" + rest, asked,
+                       links + 1);
+    }
+    const std::string shown = root > 0 ? path : path.substr(directory.size() + 1);
     std::string refusal = shown + " is a link of " + account +
                           ", and a run by an administrator follows only links of its own,"
                           " of the Administrators or of the system";
-    if (shown != name) refusal += " (on the way to " + name + ")";
+    if (shown != asked) refusal += " (on the way to " + asked + ")";
     return refusal;
   }
   return std::string();
+}
+
+}  // namespace
+
+std::string Win32Privileges::CheckLinks(const std::string& name) {
+  std::vector<unsigned char> runner_buffer;
+  PSID runner = RunnerSid(runner_buffer);
+  return CheckFrom(directory_, runner, name, name, 0);
 }
 
 }  // namespace kv
