@@ -4,6 +4,7 @@
 
 #include "output/separator.h"
 #include "platform/errors.h"
+#include "platform/stop_line.h"
 
 namespace kv {
 
@@ -33,7 +34,9 @@ Log::Log(Screen& screen, FileSystem& file_system)
     : screen_(screen), file_system_(file_system) {}
 
 Log::~Log() {
-  if (file_) WriteWaiting();
+  if (!file_) return;
+  WriteWaiting();
+  ForgetStopLog(file_->Descriptor());
 }
 
 int Log::WriteWaiting() {
@@ -45,7 +48,12 @@ int Log::WriteWaiting() {
     // that share the log append meanwhile, each write under the file's lock,
     // so that the end is looked at only between whole writes.
     static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
+    NoteLogWriting(true);
     failed_ = file_->AppendOnALineOfItsOwn(lines, kLineEnd);
+    NoteLogWriting(false);
+    // Once a write has appended, the file is open for appending: from then
+    // on the handler of Ctrl-C and SIGTERM ends the log with its own line.
+    if (failed_ == kNoError) NoteStopLog(file_->Descriptor());
     if (failed_ != kNoError) {
       const FailureNote* note = FirstNoteOf(failed_);
       failure_words_ = note != nullptr ? note->words : std::string();
@@ -215,6 +223,7 @@ void Log::Close() {
   Flush();
   std::unique_ptr<File> file = std::move(file_);
   log_open_ = false;
+  ForgetStopLog(file->Descriptor());
   ThrowIfFailed(file->Sync(), "flushing", name_);
   ThrowIfFailed(file->Close(), "closing", name_);
 }

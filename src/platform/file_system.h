@@ -113,6 +113,9 @@ class File {
     *data = offset;
     return 0;
   }
+  // The system's descriptor of the file, for a signal handler's write(2) to
+  // the log; -1 where there is none to write to that way.
+  virtual int Descriptor() const { return -1; }
 };
 
 class FileSystem {

@@ -46,6 +46,7 @@ class NotingFile : public File {
   int NextData(std::uint64_t offset, std::uint64_t* data) override {
     return files_.Note(base_->NextData(offset, data), &kReading, name_);
   }
+  int Descriptor() const override { return base_->Descriptor(); }
 
  private:
   std::unique_ptr<File> base_;

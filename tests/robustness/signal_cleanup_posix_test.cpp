@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "output/log.h"
 #include "support/damaged_universe.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
@@ -151,6 +152,81 @@ TEST(SignalCleanup, AStoppedRunLeavesNoTemporaryFileAndEveryFileWhole) {
        {"-K", "-Orun.log", "-D"}, "fdatasync", 2, SIGTERM},
   };
   for (const StopCase& c : cases) ExpectAStopLeavesNoTemporaryFile(strace, c);
+}
+
+// The log's lines, each with its CR LF taken off; a last line without one is
+// kept as it is, so that a test can see it.
+std::vector<std::string> LogLines(const Bytes& bytes) {
+  std::vector<std::string> lines;
+  std::string text(bytes.begin(), bytes.end());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+TEST(SignalCleanup, AStoppedRunsLogEndsSayingSo) {
+  const std::string strace = testing::ProgramPath("strace");
+  if (std::string refusal = StraceRefusal(strace); !refusal.empty()) GTEST_SKIP() << refusal;
+  struct LogStop {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* call;
+    int when;
+    int signal;
+    const char* last_line;
+  };
+  const LogStop cases[] = {
+      {"after a backup was written", {"-K", "-Orun.log", "-D"}, "fdatasync", 3, SIGTERM,
+       "KVMedic was stopped by a signal (SIGTERM) before it finished; files not yet put in "
+       "place are unchanged"},
+      {"as the log is flushed", {"-K", "-Orun.log", "-D"}, "fdatasync", 1, SIGINT,
+       "KVMedic was stopped by a signal (SIGINT) before it finished; files not yet put in "
+       "place are unchanged"},
+  };
+  for (const LogStop& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDir whole;
+    WriteGame(whole, testing::DamagedFiles());
+    auto finished = RunProcess(whole.path(), ToolBinary(), c.arguments, Output::kPipe);
+    ASSERT_EQ(finished.exit_code, 0) << finished.err;
+    const std::vector<std::string> whole_lines = LogLines(whole.ReadFile("run.log"));
+    ASSERT_FALSE(whole_lines.empty());
+    EXPECT_EQ(whole_lines.back().find("stopped by a signal"), std::string::npos);
+
+    GameDir dir;
+    WriteGame(dir, testing::DamagedFiles());
+    dir.WriteFile("run.log", Bytes{'o', 'l', 'd', '\r', '\n'});
+    std::vector<std::string> traced = {
+        "-o", "/dev/null", "-e", std::string("trace=") + c.call,
+        "-e", std::string("inject=") + c.call + ":signal=" + std::to_string(c.signal) +
+                  ":when=" + std::to_string(c.when),
+        ToolBinary()};
+    traced.insert(traced.end(), c.arguments.begin(), c.arguments.end());
+    auto stopped = RunProcess(dir.path(), strace, traced, Output::kPipe);
+    EXPECT_TRUE(stopped.signal == c.signal || stopped.exit_code == 128 + c.signal)
+        << "exit " << stopped.exit_code << ", signal " << stopped.signal << ": " << stopped.err;
+    const Bytes log = dir.ReadFile("run.log");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], '\r');
+    EXPECT_EQ(log.back(), '\n');
+    const std::vector<std::string> lines = LogLines(log);
+    // The old contents stay first, the run's header follows, and the stop's
+    // line is last, on a line of its own, after no more lines than the
+    // whole run writes.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "old");
+    EXPECT_EQ(lines[1], kLogBanner);
+    EXPECT_EQ(lines.back(), c.last_line);
+    EXPECT_LE(lines.size() - 2, whole_lines.size());
+  }
 }
 
 TEST(SignalCleanup, ABackupCopiedInBlocksLeavesNoPart) {

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "platform/stop_line.h"
 #include "platform/unplaced_files.h"
 
 namespace kv {
@@ -13,13 +14,16 @@ namespace {
 
 volatile sig_atomic_t terminal_mode = 0;
 
-// Runs in the signal's context: unlink(2), write(2) and raise(3) only. The
+// Runs in the signal's context: unlink(2), write(2), fdatasync(2) and
+// raise(3) only. The
 // handler was reset to the default on entry (SA_RESETHAND), so the raised
 // signal ends the process once this returns and the signal is unblocked.
 extern "C" void ResetColoursAndStop(int signal_number) {
   // The run's files not yet in place go first: a copy half written, a
   // trader file not yet under its name, a backup's ".part".
   RemoveUnplacedFiles();
+  // Then the log's last line, so that it never reads as a finished run.
+  WriteStopLine(signal_number);
   if (terminal_mode != 0) {
     static const char kReset[] = "\x1b[0m";
     ssize_t ignored = ::write(1, kReset, sizeof kReset - 1);

@@ -198,6 +198,8 @@ class PosixFile : public File {
     return Fail(kReadError);
   }
 
+  int Descriptor() const override { return fd_; }
+
  private:
   int Fail(int number) {
     *last_error_ = errno;
