@@ -8,18 +8,22 @@
 
 namespace kv {
 
-void ReportOnlyFileSystem::Foresee(int code, const std::string& operation, const std::string& name) {
+std::string ForeseenFailures::FolderCause(const std::string& name) {
+  return "folder " + FolderOf(name);
+}
+
+void ForeseenFailures::Note(int code, const std::string& operation, const std::string& name,
+                            const std::string& cause) {
   if (code == kNoError) return;
-  std::string line = "Report only: a real run would fail with error " + std::to_string(code) +
-                     ", while " + FileError(code, operation, name).action;
-  if (std::find(foreseen_.begin(), foreseen_.end(), line) == foreseen_.end()) {
-    foreseen_.push_back(std::move(line));
-  }
+  if (std::find(causes_.begin(), causes_.end(), cause) != causes_.end()) return;
+  causes_.push_back(cause);
+  lines_.push_back("Report only: a real run would fail with error " + std::to_string(code) +
+                   ", while " + FileError(code, operation, name).action);
 }
 
 int ReportOnlyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
   if (int error = base_.OpenForReading(name, file)) return error;
-  Foresee(base_.CheckWrite(name), "opening", name);
+  foreseen_.Note(base_.CheckWrite(name), "opening", name, ForeseenFailures::FileCause(name));
   return kNoError;
 }
 
@@ -53,8 +57,10 @@ void ReportOnlyFileSystem::ForeseePutInPlace(const std::vector<FileImage*>& imag
       target = image->name();
     }
     const std::string temporary = InFolder(FolderOf(target), image->layout().temporary_name);
-    Foresee(base_.CheckChange(temporary), "creating", temporary);
-    Foresee(base_.CheckChange(target), "renaming", temporary + " to " + target);
+    foreseen_.Note(base_.CheckChange(temporary), "creating", temporary,
+                   ForeseenFailures::FolderCause(temporary));
+    foreseen_.Note(base_.CheckChange(target), "renaming", temporary + " to " + target,
+                   ForeseenFailures::FolderCause(target));
     replaces = replaces || !image->made();
   }
   if (!keep_backups || !replaces) return;
@@ -62,11 +68,13 @@ void ReportOnlyFileSystem::ForeseePutInPlace(const std::vector<FileImage*>& imag
   // directory where it is not there yet.
   Lookup root = base_.Find(kBackupRoot);
   if (root.result == Lookup::Result::kCouldNotTell) {
-    Foresee(root.error, "looking up", kBackupRoot);
+    foreseen_.Note(root.error, "looking up", kBackupRoot, ForeseenFailures::BackupCause());
   } else if (root.found()) {
-    Foresee(base_.CheckChange(InFolder(root.name, "new")), "creating a folder in", root.name);
+    foreseen_.Note(base_.CheckChange(InFolder(root.name, "new")), "creating a folder in",
+                   root.name, ForeseenFailures::BackupCause());
   } else {
-    Foresee(base_.CheckChange(kBackupRoot), "creating", kBackupRoot);
+    foreseen_.Note(base_.CheckChange(kBackupRoot), "creating", kBackupRoot,
+                   ForeseenFailures::BackupCause());
   }
   NotedFailures().clear();
 }

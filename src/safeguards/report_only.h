@@ -19,6 +19,32 @@
 
 namespace kv {
 
+// The failures a report-only run foresees, one report line per cause: a file
+// the runner may not write, a folder in which it may not make, rename or
+// remove names (however many names in it a run would change), or the backup
+// folder it cannot make. Each cause must be fixed on its own; a second
+// failure of the same cause says nothing new.
+class ForeseenFailures {
+ public:
+  // The cause of a failure to open `name` for writing: the file itself.
+  static std::string FileCause(const std::string& name) { return "file " + name; }
+  // The cause of a failure to make, rename or remove `name`: its folder.
+  static std::string FolderCause(const std::string& name);
+  // The cause of a failure to make the backup folder.
+  static std::string BackupCause() { return "backups"; }
+
+  // Notes that a real run would fail with `code` at `operation` on `name`,
+  // for `cause`; nothing where `code` is no error or `cause` is said.
+  void Note(int code, const std::string& operation, const std::string& name,
+            const std::string& cause);
+
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> causes_;
+  std::vector<std::string> lines_;
+};
+
 class ReportOnlyFileSystem : public FileSystemWrapper {
  public:
   explicit ReportOnlyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
@@ -46,13 +72,10 @@ class ReportOnlyFileSystem : public FileSystemWrapper {
   void ForeseePutInPlace(const std::vector<FileImage*>& images, bool keep_backups);
 
   // The report lines of the failures foreseen, one per cause.
-  const std::vector<std::string>& Foreseen() const { return foreseen_; }
+  const std::vector<std::string>& Foreseen() const { return foreseen_.lines(); }
 
  private:
-  // Notes that a real run would fail with `code` at `operation` on `name`.
-  void Foresee(int code, const std::string& operation, const std::string& name);
-
-  std::vector<std::string> foreseen_;
+  ForeseenFailures foreseen_;
 };
 
 }  // namespace kv

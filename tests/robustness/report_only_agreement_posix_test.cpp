@@ -452,6 +452,15 @@ TEST(ReportOnlyAgreement, AUserWithReadAccessOnlyGetsTheWholeCheck) {
             std::string::npos)
       << report.output;
   EXPECT_NE(report.output.find("LOG-> Mends found: "), std::string::npos) << report.output;
+  // The folder that takes no names is one cause: one line, however many
+  // files a real run would put in place in it.
+  size_t folder_lines = 0;
+  for (size_t at = report.output.find(", while creating "); at != std::string::npos;
+       at = report.output.find(", while creating ", at + 1)) {
+    ++folder_lines;
+  }
+  EXPECT_EQ(folder_lines, 1u) << report.output;
+  EXPECT_EQ(report.output.find(", while renaming "), std::string::npos) << report.output;
   EXPECT_EQ(FilesOf(dir), before);
 }
 
