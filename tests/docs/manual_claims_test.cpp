@@ -12,6 +12,7 @@
 #include "docs/doc_text.h"
 #include "database/game_files.h"
 #include "shell/error_exit.h"
+#include "support/directory_snapshot.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/tool_run.h"
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::GameDir;
+using testing::Snapshot;
 using testing::Output;
 using testing::ReadText;
 using testing::RunProcess;
@@ -46,17 +48,6 @@ bool Says(const std::string& path, const std::string& phrase) {
 
 // Whether the manual says `phrase`, wrapped in any way.
 bool ManualSays(const std::string& phrase) { return Says("docs/KVMEDIC.DOC", phrase); }
-
-// Every file under `dir`, with its bytes.
-std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    if (!entry.is_regular_file()) continue;
-    const std::string name = fs::relative(entry.path(), dir.path()).string();
-    files[name] = dir.ReadFile(name);
-  }
-  return files;
-}
 
 // The manual's indented example lines that start with `start` (after their
 // indent), without the indent.

@@ -16,6 +16,7 @@
 
 #include "output/log.h"
 #include "support/damaged_universe.h"
+#include "support/directory_snapshot.h"
 #include "support/game_dir.h"
 #include "support/process_run.h"
 #include "support/program_path.h"
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FileMap;
 using testing::GameDir;
+using testing::Snapshot;
 using testing::Output;
 using testing::RunProcess;
 using testing::ToolBinary;
@@ -34,17 +36,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 void WriteGame(const GameDir& dir, const FileMap& files) {
   for (const auto& [name, bytes] : files) dir.WriteFile(name, bytes);
-}
-
-// Every file under `dir`, by its path there.
-std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    if (!entry.is_regular_file()) continue;
-    const std::string name = fs::relative(entry.path(), dir.path()).string();
-    files[name] = dir.ReadFile(name);
-  }
-  return files;
 }
 
 bool IsTemporaryName(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "support/directory_snapshot.h"
 #include "support/fake_run_lock.h"
 #include "support/game_dir.h"
 #include "support/native_file_system.h"
@@ -23,17 +24,11 @@ namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::FakeRunLock;
 using testing::GameDir;
+using testing::Snapshot;
 using testing::ToolRun;
 
-// Every file under the directory, folders included, with its bytes.
-std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
-  std::map<std::string, Bytes> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
-    std::string name = fs::relative(entry.path(), dir.path()).string();
-    entries[name] = entry.is_regular_file() ? dir.ReadFile(name) : Bytes();
-  }
-  return entries;
-}
+// Every entry under the directory, folders included (with no bytes).
+constexpr testing::SnapshotScope kEveryEntry{.folders = true};
 
 // A blank game, whose start-up fills in record 0's settings, and a ship
 // status file for the start-up to erase: any run that goes on changes both.
@@ -101,11 +96,11 @@ TEST(RunAlone, ARunThatIsNotAloneChangesNothingAndEndsWith33) {
     WriteGameThatARunChanges(dir);
     FakeRunLock lock;
     c.arrange(dir, lock);
-    const auto before = Snapshot(dir);
+    const auto before = Snapshot(dir, kEveryEntry);
     ToolRun run(dir);
     run.set_lock(lock);
     EXPECT_EQ(run.Run(c.arguments), kLockViolation);
-    EXPECT_EQ(Snapshot(dir), before);
+    EXPECT_EQ(Snapshot(dir, kEveryEntry), before);
     const std::string line =
         !c.line.empty() ? c.line
                         : "Another program holds " + FoundName(dir, "XENOS.DAT") +

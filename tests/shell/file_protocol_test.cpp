@@ -10,6 +10,7 @@
 
 #include "database/game_files.h"
 #include "platform/errors.h"
+#include "support/directory_snapshot.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -19,19 +20,13 @@ namespace fs = std::filesystem;
 
 using testing::Bytes;
 using testing::GameDir;
+using testing::Snapshot;
 using testing::OpType;
 using testing::ToolRun;
 
-// Every entry of the directory (files by their bytes, folders empty), so
-// that a name made or lost shows as well as a byte changed.
-std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
-  std::map<std::string, Bytes> entries;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    entries[name] = entry.is_regular_file() ? dir.ReadFile(name) : Bytes();
-  }
-  return entries;
-}
+// Every entry at the top of the directory (files by their bytes, folders
+// empty), so that a name made or lost shows as well as a byte changed.
+constexpr testing::SnapshotScope kTopEntries{.folders = true, .nested = false};
 
 // A sound game whose start-up has nothing left to write.
 void WriteSettledGame(GameDir& dir) {
@@ -86,12 +81,12 @@ TEST(FileProtocol, ALookupThatCannotTellChangesNothing) {
     } else if (c.stored_as != nullptr) {
       fs::rename(dir.PathOf(kVashtariFile.name), dir.PathOf(c.stored_as));
     }
-    const std::map<std::string, Bytes> before = Snapshot(dir);
+    const std::map<std::string, Bytes> before = Snapshot(dir, kTopEntries);
     ToolRun run(dir);
     run.files().FailAlways(OpType::kFind, c.fails, c.code);
     EXPECT_EQ(run.Run(c.arguments), c.exit_code);
     if (*c.shown != '\0') { EXPECT_TRUE(Shows(run, c.shown)) << run.console().Text(); }
-    std::map<std::string, Bytes> after = Snapshot(dir);
+    std::map<std::string, Bytes> after = Snapshot(dir, kTopEntries);
     after.erase("run.log");
     if (c.others_change) {
       // The file that could not be told and its temporary name only.
@@ -118,11 +113,11 @@ TEST(FileProtocol, ATraderFileThatTakesItsNameMeanwhileIsKept) {
     GameDir dir;
     WriteSettledGame(dir);
     dir.WriteFile(layout->name, Bytes(layout->ExpectedSize(), 7));
-    const std::map<std::string, Bytes> before = Snapshot(dir);
+    const std::map<std::string, Bytes> before = Snapshot(dir, kTopEntries);
     ToolRun run(dir);
     run.files().HideAlways(layout->name);
     EXPECT_EQ(run.Run({layout == &kXenosFile ? "-L" : "-F"}), kAccessDenied);
-    EXPECT_EQ(Snapshot(dir), before);
+    EXPECT_EQ(Snapshot(dir, kTopEntries), before);
     // The system's "there by then" gets its own hint, not the read-only one.
     const std::vector<std::string> lines = run.console().error_lines();
     ASSERT_GE(lines.size(), 2u);

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "shell/parameter_check.h"
+#include "support/directory_snapshot.h"
 #include "support/tool_run.h"
 
 namespace kv {
@@ -16,21 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::GameDir;
+using testing::Snapshot;
 using testing::ToolRun;
 
 constexpr const char* kTitle = "KVMEDIC, The Korvane Database Medic - Version 0.98  04/05/92";
 constexpr const char* kUsageLine = "Usage:  KVMEDIC  [options]   Sample: KVMEDIC -C -D -T";
-
-// Every file of the directory, with its bytes.
-std::map<std::string, Bytes> Snapshot(const GameDir& dir) {
-  std::map<std::string, Bytes> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = fs::relative(entry.path(), dir.path()).string();
-    files[name] = dir.ReadFile(name);
-  }
-  return files;
-}
 
 bool Holds(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
