@@ -35,10 +35,6 @@ using testing::ToolBinary;
 using testing::UserCanReach;
 using Bytes = std::vector<std::uint8_t>;
 
-void WriteGame(const GameDir& dir, const FileMap& files) {
-  for (const auto& [name, bytes] : files) dir.WriteFile(name, bytes);
-}
-
 std::string ErrorLine(int code) {
   return "KVMedic has ended in error, the errorcode is " + std::to_string(code) + "\n";
 }
@@ -177,7 +173,7 @@ TEST(HostileFiles, EachDataFileInEveryShapeEndsAsPromisedAndLosesNothing) {
   for (const HostileCase& c : kHostileCases) {
     const std::string label = std::string(c.layout->name) + " " + ShapeName(c.shape);
     GameDir dir;
-    WriteGame(dir, game);
+    dir.WriteFiles(game);
     const std::uint64_t size = GiveShape(dir, *c.layout, c.shape);
 
     auto result = RunProcess(dir.path(), ToolBinary(), {"-A"}, Output::kPipe);
@@ -273,7 +269,7 @@ std::vector<std::string> AsNormalUser(const GameDir& dir,
 
 TEST(HostileSurroundings, AMainFileTheUserMayNotWriteStopsAtStartUp) {
   GameDir dir;
-  WriteGame(dir, DamagedFiles());
+  dir.WriteFiles(DamagedFiles());
   const Bytes main = dir.ReadFile(kMainFile.name);
   fs::permissions(dir.PathOf(kMainFile.name), fs::perms::owner_read | fs::perms::group_read |
                                                   fs::perms::others_read);
@@ -295,7 +291,7 @@ TEST(HostileSurroundings, ALogTheUserMayNotAppendToSaysWhy) {
   // A root run made the log, 0644: the next run, as the board's own user,
   // may read it but not append to it.
   GameDir dir;
-  WriteGame(dir, DamagedFiles());
+  dir.WriteFiles(DamagedFiles());
   dir.WriteFile("kvmedic.log", Bytes{'x', '\r', '\n'});
   std::vector<std::string> command = AsNormalUser(dir, {"-Okvmedic.log", "-D"});
   if (command.empty()) {
@@ -362,7 +358,7 @@ TEST(HostileSurroundings, OutputThatCannotBeWrittenEndsWith101AndLosesNothing) {
   };
   for (const Case& c : cases) {
     GameDir dir;
-    WriteGame(dir, game);
+    dir.WriteFiles(game);
     int exit_code = -1;
     std::string errors;
     if (c.out == Out::kFullDevice) {
@@ -397,7 +393,7 @@ TEST(HostileSurroundings, OutputThatCannotBeWrittenEndsWith101AndLosesNothing) {
 
 TEST(HostileSurroundings, ALogInAMissingDirectoryIsRefusedAndTheRunGoesOn) {
   GameDir dir;
-  WriteGame(dir, DamagedFiles());
+  dir.WriteFiles(DamagedFiles());
   auto result = RunProcess(dir.path(), ToolBinary(), {"-Ono-such-folder/repair.log", "-D"},
                            Output::kPipe);
   EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -413,7 +409,7 @@ TEST(HostileSurroundings, ALogInAMissingDirectoryIsRefusedAndTheRunGoesOn) {
 
 TEST(HostileSurroundings, OnlyTheFirst160CharactersOfAParameterCount) {
   GameDir dir;
-  WriteGame(dir, DamagedFiles());
+  dir.WriteFiles(DamagedFiles());
   // The day count of -C is read from the first 160 characters, which read 7;
   // the letters behind them would make it no number at all.
   const std::string days = "-C" + std::string(157, '0') + "7" + std::string(40, 'x');
@@ -434,7 +430,7 @@ TEST(HostileSurroundings, OnlyTheFirst160CharactersOfAParameterCount) {
 
 TEST(HostileSurroundings, AThousandParametersAreEachLookedAt) {
   GameDir dir;
-  WriteGame(dir, DamagedFiles());
+  dir.WriteFiles(DamagedFiles());
   std::vector<std::string> arguments;
   for (int i = 1; i < 1000; ++i) arguments.push_back("stray" + std::to_string(i));
   arguments.push_back("x-Dx");  // the last of the thousand holds a switch

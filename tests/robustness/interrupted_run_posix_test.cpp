@@ -81,10 +81,6 @@ const KilledRun kKilledRuns[] = {
     {"ACreatingBothTraderFiles", {"-A", std::string("-O") + kLogName}, BothTraderFilesMissing},
 };
 
-void WriteGame(const GameDir& dir, const FileMap& files) {
-  for (const auto& [name, bytes] : files) dir.WriteFile(name, bytes);
-}
-
 // The data files by the names the tool finds them under (a missing one by
 // the name it makes it under).
 std::vector<std::pair<const DataFileLayout*, std::string>> DataFileNames(const FileMap& universe) {
@@ -332,7 +328,7 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
   DataFiles repaired;
   for (int i = 0; i < 3; ++i) {
     GameDir reference;
-    WriteGame(reference, universe);
+    reference.WriteFiles(universe);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(testing::WaitForChild(testing::StartChild(reference.path(), ToolBinary(), run.arguments))
                   .exit_code,
@@ -365,7 +361,7 @@ TEST_P(InterruptedRun, AKilledRunLosesNothingLogsEveryChangeAndARerunFinishesThe
   };
   for (int index = 0; index < kRuns; ++index) {
     GameDir dir;
-    WriteGame(dir, universe);
+    dir.WriteFiles(universe);
     const auto delay = std::chrono::microseconds(random() % (longest + 1));
     pid_t pid = testing::StartChild(dir.path(), ToolBinary(), run.arguments);
     std::this_thread::sleep_for(delay);

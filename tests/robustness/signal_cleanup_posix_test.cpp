@@ -34,10 +34,6 @@ using testing::RunProcess;
 using testing::ToolBinary;
 using Bytes = std::vector<std::uint8_t>;
 
-void WriteGame(const GameDir& dir, const FileMap& files) {
-  for (const auto& [name, bytes] : files) dir.WriteFile(name, bytes);
-}
-
 bool IsTemporaryName(const std::string& path) {
   const std::string last = fs::path(path).filename().string();
   for (const char* ending : {".NEW", ".part"}) {
@@ -84,14 +80,14 @@ void ExpectAStopLeavesNoTemporaryFile(const std::string& strace, const StopCase&
                                       const Arrange& arrange = nullptr) {
   SCOPED_TRACE(c.what);
   GameDir whole;
-  WriteGame(whole, c.files);
+  whole.WriteFiles(c.files);
   std::shared_ptr<void> whole_kept = arrange ? arrange(whole) : nullptr;
   auto finished = RunProcess(whole.path(), ToolBinary(), c.arguments, Output::kPipe);
   ASSERT_EQ(finished.exit_code, 0) << finished.err;
   const std::map<std::string, Bytes> after = Snapshot(whole);
 
   GameDir dir;
-  WriteGame(dir, c.files);
+  dir.WriteFiles(c.files);
   std::shared_ptr<void> kept = arrange ? arrange(dir) : nullptr;
   const std::map<std::string, Bytes> before = Snapshot(dir);
   std::vector<std::string> traced = {
@@ -185,7 +181,7 @@ TEST(SignalCleanup, AStoppedRunsLogEndsSayingSo) {
   for (const LogStop& c : cases) {
     SCOPED_TRACE(c.what);
     GameDir whole;
-    WriteGame(whole, testing::DamagedFiles());
+    whole.WriteFiles(testing::DamagedFiles());
     auto finished = RunProcess(whole.path(), ToolBinary(), c.arguments, Output::kPipe);
     ASSERT_EQ(finished.exit_code, 0) << finished.err;
     const std::vector<std::string> whole_lines = LogLines(whole.ReadFile("run.log"));
@@ -193,7 +189,7 @@ TEST(SignalCleanup, AStoppedRunsLogEndsSayingSo) {
     EXPECT_EQ(whole_lines.back().find("stopped by a signal"), std::string::npos);
 
     GameDir dir;
-    WriteGame(dir, testing::DamagedFiles());
+    dir.WriteFiles(testing::DamagedFiles());
     dir.WriteFile("run.log", Bytes{'o', 'l', 'd', '\r', '\n'});
     std::vector<std::string> traced = {
         "-o", "/dev/null", "-e", std::string("trace=") + c.call,
@@ -241,7 +237,7 @@ TEST(SignalCleanup, ABackupCopiedInBlocksLeavesNoPart) {
     return disk;
   };
   GameDir probe;
-  WriteGame(probe, testing::DamagedFiles());
+  probe.WriteFiles(testing::DamagedFiles());
   on_another_disk(probe);
   if (!mounted) GTEST_SKIP() << "no tmpfs could be mounted: " << refusal;
   ExpectAStopLeavesNoTemporaryFile(

@@ -68,6 +68,10 @@ void GameDir::WriteFile(const std::string& name, const Bytes& bytes) const {
   if (!out) ADD_FAILURE() << "cannot write " << name;
 }
 
+void GameDir::WriteFiles(const std::map<std::string, Bytes>& files) const {
+  for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+}
+
 std::uint64_t GameDir::SizeOf(const std::string& name) const {
   return fs::file_size(PathOf(name));
 }

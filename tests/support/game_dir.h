@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class GameDir {
   void Remove(const std::string& name) const;
   Bytes ReadFile(const std::string& name) const;
   void WriteFile(const std::string& name, const Bytes& bytes) const;
+  // Each file of `files` under its name.
+  void WriteFiles(const std::map<std::string, Bytes>& files) const;
   std::uint64_t SizeOf(const std::string& name) const;
 
   // One record of a data file, read from disk or written to disk in place.
