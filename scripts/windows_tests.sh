@@ -79,5 +79,6 @@ cmake -S . -B build-wine -DKVMEDIC_TESTS=ON \
   -DKVMEDIC_WINE_PREFIX="$PWD/build-mingw/wine-prefix-win64" \
   -DKVMEDIC_WINDOWS32_BINARY="$PWD/build-mingw32/kvmedic32.exe" \
   -DKVMEDIC_WINE32_PREFIX="$PWD/build-mingw32/wine-prefix-win32" >/dev/null
-cmake --build build-wine -j "$jobs" --target kvmedic wine_tests wine32_tests
+cmake --build build-wine -j "$jobs" --target kvmedic wine_tests wine32_tests \
+  wine_tests_nightly wine32_tests_nightly
 ctest --test-dir build-wine --output-on-failure -j "$jobs" -R '(UnderWine|CrossPlatform)\.'
