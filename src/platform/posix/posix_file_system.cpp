@@ -88,21 +88,9 @@ class PosixFile : public File {
 
   int WriteAt(std::uint64_t offset,
               std::span<const std::uint8_t> data) override {
-    std::size_t done = 0;
-    do {
-      std::size_t size = std::min(data.size() - done, kLargestWrite);
-      ssize_t n = ::pwrite(fd_, data.data() + done, size,
-                           static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail(kWriteError);
-      // One call for each piece; a short write is a failed write, and the
-      // disk is full where the file system has no room left.
-      if (static_cast<std::size_t>(n) != size) {
-        return HasNoRoom() ? FailAs(ENOSPC, kWriteError) : FailWithoutWords(kWriteError);
-      }
-      done += size;
-    } while (done < data.size());
-    return kNoError;
+    return WriteInPieces(data, [&](const std::uint8_t* piece, std::size_t size, std::size_t done) {
+      return ::pwrite(fd_, piece, size, static_cast<off_t>(offset + done));
+    });
   }
 
   int Append(std::span<const std::uint8_t> data) override {
@@ -113,18 +101,9 @@ class PosixFile : public File {
     if ((flags & O_APPEND) == 0 && ::fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) {
       return Fail(kWriteError);
     }
-    std::size_t done = 0;
-    do {
-      std::size_t size = std::min(data.size() - done, kLargestWrite);
-      ssize_t n = ::write(fd_, data.data() + done, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail(kWriteError);
-      if (static_cast<std::size_t>(n) != size) {
-        return HasNoRoom() ? FailAs(ENOSPC, kWriteError) : FailWithoutWords(kWriteError);
-      }
-      done += size;
-    } while (done < data.size());
-    return kNoError;
+    return WriteInPieces(data, [&](const std::uint8_t* piece, std::size_t size, std::size_t) {
+      return ::write(fd_, piece, size);
+    });
   }
 
   int AppendOnALineOfItsOwn(std::span<const std::uint8_t> data,
@@ -201,6 +180,25 @@ class PosixFile : public File {
   int Descriptor() const override { return fd_; }
 
  private:
+  // Writes `data` with `write_piece(piece, size, done)`, one call for each
+  // piece of at most kLargestWrite bytes; a short write is a failed write,
+  // and the disk is full where the file system has no room left.
+  template <typename WritePiece>
+  int WriteInPieces(std::span<const std::uint8_t> data, WritePiece write_piece) {
+    std::size_t done = 0;
+    do {
+      std::size_t size = std::min(data.size() - done, kLargestWrite);
+      ssize_t n = write_piece(data.data() + done, size, done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Fail(kWriteError);
+      if (static_cast<std::size_t>(n) != size) {
+        return HasNoRoom() ? FailAs(ENOSPC, kWriteError) : FailWithoutWords(kWriteError);
+      }
+      done += size;
+    } while (done < data.size());
+    return kNoError;
+  }
+
   int Fail(int number) {
     *last_error_ = errno;
     return number;
