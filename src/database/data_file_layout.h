@@ -10,9 +10,8 @@
 namespace kv {
 
 // One of the game's data files: its name, the name of the temporary file in
-// which its new content is written whole before it takes the name, its
-// record size and the number of records it holds as the game
-// writes it.
+// which its new content is written whole before it takes the name, its record
+// size and the number of records it holds as the game writes it.
 struct DataFileLayout {
   const char* name;
   const char* temporary_name;

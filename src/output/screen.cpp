@@ -13,8 +13,8 @@ constexpr std::uint8_t kBlink = 128;
 // background have been dropped. Codes 8, 9 and Z do more; see ApplyCode.
 struct CodeEffect {
   char code;
-  int fore;  // new ForeColour, or kUnchanged
-  int back;  // new BackColour
+  int fore;  // the new foreground, or kUnchanged
+  int back;  // the new background
 };
 
 constexpr CodeEffect kCodeTable[] = {

@@ -40,7 +40,7 @@ constexpr FixedStock kStargateStock{
     {{3000, 3000, 3000}}, {{300, 300, 300}}, {{-80, -50, -35}}};
 
 // Ports 1 to 4, in order. Their names are written without looking at the old
-// ones; every field the row does not set stays as read.
+// ones; apart from the age, every field the row does not set stays as read.
 struct FixedPort {
   const char* name;
   std::int16_t port_class;

@@ -166,12 +166,10 @@ class PlayerRepair {
   }
 
   // A day in the future becomes yesterday; a day more than the window back
-  // becomes exactly the window back. A valid day is one of the window's days
-  // counted back from today on the 16-bit count, so that the window holds
-  // across the wrap of the day count, where yesterday is stored as 32767 and
-  // today as -32768. Away from the wrap this is the plain signed test. A day
-  // outside the window is judged ahead or behind by signed comparison, so
-  // that a day far in the past never looks recent.
+  // becomes exactly the window back. The window is counted back from today on
+  // the 16-bit day count, so it holds across the count's wrap (yesterday 32767,
+  // today -32768); a day outside it is judged ahead or behind by signed
+  // comparison, so that a day far in the past never looks recent.
   void MendLastOn(DayNumber today) {
     if (!IsInLastOnWindow(today) && player_.Get(Player::Last_On) > today) {
       player_.Set(Player::Last_On, DaysAfter(today, -1));

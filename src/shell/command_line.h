@@ -8,8 +8,8 @@
 
 namespace kv {
 
-// Every switch letter of the tool: the jobs of the switch table (dispatch)
-// and the switches that decide how the whole run goes (run options, -U).
+// Every switch letter of the tool: the log and the jobs of the switch table
+// (dispatch), the run options -R, -K and -U, and -H.
 inline constexpr std::string_view kSwitchLetters = "OABCDEPSTNFLRKHU";
 
 // The parameters of the command line: its arguments split again at every
