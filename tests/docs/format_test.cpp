@@ -157,7 +157,8 @@ struct DeclaredField {
 };
 
 // Every field of every record structure of the layout headers, read from
-// their text, so that a field added to a header is missed by the page.
+// their text, so that a field added to a header and missing from the page
+// shows.
 std::map<std::string, std::map<std::string, DeclaredField>> DeclaredFields() {
   std::map<std::string, std::map<std::string, DeclaredField>> layouts;
   const std::regex kStruct(R"(struct (\w+) : Record<[^>]+> \{)");

@@ -53,7 +53,7 @@ TEST_F(ScreenTest, CodesSetColoursAsTheirTableSays) {
 }
 
 TEST_F(ScreenTest, BlinkAddedToABlinkingBlackWrapsModulo256) {
-  // ForeColour 128 is not above 128, so the next code keeps it, and 8 then
+  // A foreground of 128 is not above 128, so the next code keeps it, and 8 then
   // adds 128 modulo 256, giving black without a blink.
   screen_.ShowText("~a~8~8X");
   EXPECT_EQ(screen_.fore_colour(), 0);

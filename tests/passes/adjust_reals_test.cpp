@@ -146,7 +146,7 @@ TEST(AdjustRealsPass, SecondRunAfterARepairFindsNothing) {
   ToolRun second(dir);
   ASSERT_EQ(second.Run({"-E"}), 0);
   EXPECT_EQ(second.ReportLines(), Framed({}));
-  // Not even start-up's record 0, which it writes back unchanged.
+  // No write reaches the file, not even start-up's write-back of record 0.
   EXPECT_EQ(second.files().CountOf(OpType::kWrite, kMainFile.name), 0);
   EXPECT_EQ(dir.ReadFile(kMainFile.name), repaired);
 }

@@ -35,8 +35,8 @@ void SetInt16(Bytes& file, int index, std::size_t offset, std::int16_t value) {
 // `records` records of bytes that are never 0 (start-up then leaves record 0
 // as it is), every sector pointing at a port of the table. The other fields
 // of the sectors hold whatever the pattern gives: this pass must not care.
-// The records around the sectors point past the table, so that reading them
-// as sectors would show.
+// The records around the sectors point outside the table, so that reading
+// them as sectors would show.
 Bytes MainFile(int records = kMainFile.record_count) {
   Bytes file(kRecordSize * static_cast<std::size_t>(records));
   for (std::size_t i = 0; i < file.size(); ++i)
@@ -95,7 +95,8 @@ TEST(ErrantPointersPass, SoundFileIsRewrittenUnchangedSectorBySector) {
 
   EXPECT_EQ(run.ReportLines(), Framed({}));
   EXPECT_EQ(dir.ReadFile(kMainFile.name), before);
-  // None changed: the file is neither written nor flushed.
+  // None changed: the file is neither made under its temporary name nor put
+  // in place.
   EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 0);
   EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, kMainFile.temporary_name), 0);
   EXPECT_EQ(run.files().CountOf(OpType::kSync, kMainFile.name), 0);

@@ -385,7 +385,8 @@ TEST(SectorPass, SoundFileGivesOnlyTheFrameAndIsRewrittenUnchanged) {
 
   EXPECT_EQ(run.ReportLines(), Framed({}));
   EXPECT_EQ(dir.ReadFile(kMainFile.name), file.bytes());
-  // None changed: the file is neither written nor flushed.
+  // None changed: the file is neither made under its temporary name nor put
+  // in place.
   EXPECT_EQ(TimesPutInPlace(run.files(), kMainFile), 0);
   EXPECT_EQ(run.files().CountOf(OpType::kCreateNew, kMainFile.temporary_name), 0);
   EXPECT_EQ(run.files().CountOf(OpType::kSync, kMainFile.name), 0);

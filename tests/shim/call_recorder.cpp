@@ -1,7 +1,7 @@
 // A library preloaded into the tool (LD_PRELOAD) that writes down, one line
 // each, the calls that decide what a power cut can leave: flushes of files
-// and folders, renames and links, and writes of regular files, each with the
-// absolute paths it is on. The lines go to the file named by
+// and folders, renames, links and removals, and writes of regular files, each
+// with the absolute paths it is on. The lines go to the file named by
 // KVMEDIC_CALL_RECORD, opened for appending, so that the test reads them in
 // the order the calls were made:
 //
