@@ -1,6 +1,6 @@
 // The fuzz target: makes a game directory (in memory) and a command line from
 // the input and runs the whole tool on it, behind a guard that stops at any
-// read or write of a data file that is not one whole record. Then:
+// read or write of a data file that is not of whole records. Then:
 // - no data file is gone, and each has its size before, or its standard size
 //   after a trim, or (a trader file the run created) its standard size;
 // - no byte that no rule names has changed;

@@ -4,9 +4,8 @@
 # (build-s390x), a big-endian build made only to show that no code depends
 # on the host's byte order. Runs each build's tests under qemu-user, then
 # checks each build's tool under qemu-user against the amd64 tool, built in
-# build-emulated:
-# damaged universes mended alike, at today's date, past 2038 and on both
-# sides of the game's wrap in 2077 (the clock set with faketime).
+# build-emulated: damaged universes mended alike, at today's date, past 2038
+# and on both sides of the game's wrap in 2077 (the clock set with faketime).
 # Needs the cross compilers, qemu-user and faketime of scripts/packages.sh
 # (the test command installs them).
 set -euo pipefail
@@ -30,8 +29,8 @@ done
 
 # The tests run the tool as the user nobody too, some from a copy of the
 # script that starts it under the emulator, which must reach the build's
-# binary: run as root from a checkout nobody cannot reach (a clone in /root),
-# the builds go to a folder of their own that nobody can.
+# binary: run as root from a checkout nobody cannot reach (a clone in root's
+# home), the builds go to a folder of their own that nobody can.
 base=$PWD
 if [ "$(id -u)" -eq 0 ] &&
    ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$PWD" 2>/dev/null; then

@@ -2,8 +2,8 @@
 # Builds both Windows programs with mingw-w64, kvmedic.exe for 64-bit Windows
 # (build-mingw) and kvmedic32.exe for 32-bit Windows (build-mingw32), runs each
 # build's tests under Wine, then checks both programs under Wine against the
-# Linux tool, built in build-wine: the tool's own stops, its error exit, a read-only data
-# file, the colours, and damaged universes mended alike on both.
+# Linux tool, built in build-wine: the tool's own stops, its error exit, a
+# read-only data file, the colours, and damaged universes mended alike on both.
 # Needs the mingw-w64 compilers and Wine of scripts/packages.sh (the test
 # command installs them).
 set -euo pipefail
