@@ -18,8 +18,8 @@ namespace kv {
 
 class MendTally {
  public:
-  // Counts the mends that follow for the job of `job_switch` (such as "-E");
-  // a job that runs again adds to the count it has.
+  // Counts the mends that follow for the job of `job_switch` (such as "-E",
+  // or "start-up"); a job that runs again adds to the count it has.
   void StartJob(std::string_view job_switch);
   // Counts `count` mends for the job last started.
   void Add(int count = 1);

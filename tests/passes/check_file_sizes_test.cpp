@@ -337,8 +337,8 @@ TEST(CheckFileSizes, AFailureAtAnyStepOfATrimLeavesAWholeDataFileUnderItsName) {
     EXPECT_TRUE(run.files().fault_fired());
     EXPECT_EQ(game.dir.ReadFile(ships),
               f.replaced ? FirstBytes(game.ships, kShipSize) : game.ships);
-    // The check went on to its end, where the trim is put in place; no copy
-    // is left to fill the disk.
+    // Unless its read failed, the check went on to its end, where the trim is
+    // put in place; either way no copy is left to fill the disk.
     std::vector<std::string> lines;
     if (f.checked) lines = Join({kShipTooLong, {kMainCorrect}});
     // A failed rename says which files were put in place before it.
