@@ -38,7 +38,7 @@ struct PlayerRecord : Record<kMainFile.record_size> {
   static constexpr Int16Field Retreat_Pointer{114};
   static constexpr Int16Field Alignment{116};
   static constexpr Int16Field Experience{118};
-  // The record's Reals_Register.
+  // The real every record of the file ends in (kRealsRegister).
   static constexpr Real48Field Credits{120};
 
   static constexpr std::array<Int16Field, 4> Cargo{Cargo_1, Cargo_2, Cargo_3,

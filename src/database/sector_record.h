@@ -26,7 +26,7 @@ struct SectorRecord : Record<kMainFile.record_size> {
   static constexpr Int16Field Mines{108};
   static constexpr Int16Field Fighter_Owner{110};
   static constexpr Int16Field Fighter_Mode{118};
-  // The record's Reals_Register.
+  // The real every record of the file ends in (kRealsRegister).
   static constexpr Real48Field Toll_Credits{120};
 };
 

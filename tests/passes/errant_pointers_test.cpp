@@ -82,7 +82,7 @@ TEST(ErrantPointersPass, ClearsPortNumbersOutsideTheTableAndShowsThemSigned) {
   EXPECT_EQ(dir.ReadFile(kMainFile.name), expected);
 }
 
-TEST(ErrantPointersPass, SoundFileIsRewrittenUnchangedSectorBySector) {
+TEST(ErrantPointersPass, SoundFileIsLeftUntouched) {
   GameDir dir;
   dir.WriteBlankGame();
   Bytes before = MainFile();

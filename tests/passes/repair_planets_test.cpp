@@ -231,7 +231,7 @@ TEST_F(RepairPlanetsTest, DamagedNamesAreCutKeepingTheirFiller) {
   }
 }
 
-TEST_F(RepairPlanetsTest, SoundFileIsRewrittenUnchangedAndSecondRunFindsNothing) {
+TEST_F(RepairPlanetsTest, ASecondRunFindsNothingAndLeavesTheFileUntouched) {
   // Damage spread over the file, then two runs: the second must find nothing.
   PlanetRecord damaged = SoundPlanet();
   damaged.Set(PlanetRecord::Planet_Shields, -1500);

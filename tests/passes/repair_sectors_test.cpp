@@ -374,7 +374,7 @@ TEST(SectorPass, LinesOfOneSectorComeInStepOrder) {
   ExpectRepairs({EverythingWrong(1), next});
 }
 
-TEST(SectorPass, SoundFileGivesOnlyTheFrameAndIsRewrittenUnchanged) {
+TEST(SectorPass, SoundFileGivesOnlyTheFrameAndIsLeftUntouched) {
   GameDir dir;
   dir.WriteBlankGame();
   MainFile file;
