@@ -1,6 +1,7 @@
-# The checks of scripts/release_tests.sh and scripts/install_check.sh: each
-# is one line, "ok" or "FAIL" and what it checks; a failed check does not stop
-# the others, and end_checks tells how they went.
+# The checks of scripts/release_tests.sh, scripts/install_check.sh and
+# scripts/systemd_check.sh: each is one line, "ok" or "FAIL" and what it
+# checks; a failed check does not stop the others, and end_checks tells how
+# they went.
 #   source scripts/checks.sh
 #   check "what it checks" command...
 #   end_checks NAME

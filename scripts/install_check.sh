@@ -9,47 +9,15 @@
 # are missing. Run by the test command when it runs as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" -ne 0 ]; then
-  echo "install_check: needs root, for chroot" >&2
-  exit 1
-fi
-source scripts/packages.sh
-install_packages "${DEMO_PACKAGES[@]}" "${INSTALL_CHECK_PACKAGES[@]}"
-jobs=$(nproc 2>/dev/null || echo 2)
-
-version=$(sed -n 's/^project(kvmedic VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-deb=build-release/kvmedic_${version}_amd64.deb
-[ -f "$deb" ] || bash scripts/release.sh
-# The tool to compare with, and the sample game maker, in a build of their own.
-built=$PWD/build-release/check
-cmake -S . -B "$built" -DKVMEDIC_TESTS=OFF >/dev/null
-cmake --build "$built" -j "$jobs" --target kvmedic make_game >/dev/null
-
-# The bare Debian, of the release the machine runs, from the machine's mirror.
-cache=${TMPDIR:-/tmp}/kvmedic-bare-debian.tar
-if [ ! -f "$cache" ]; then
-  echo "== making a bare Debian (debootstrap, once; kept in $cache)"
-  # The mirror of either form of apt's sources, the deb822 one first.
-  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-           head -n 1 || true)
-  [ -n "$mirror" ] ||
-    mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  made=$(mktemp -d "${TMPDIR:-/tmp}/kvbare-XXXX")
-  if ! debootstrap --variant=minbase "$suite" "$made" "${mirror:-http://deb.debian.org/debian}" \
-      >"$made.log" 2>&1; then
-    echo "install_check: debootstrap failed (see $made.log)" >&2
-    exit 1
-  fi
-  tar -C "$made" -cf "$cache" . && rm -rf "$made" "$made.log"
-fi
+source scripts/lib/bare_debian.sh
+# The tool to compare with, and the sample game maker, in build-release/check.
+start_root_check install_check chroot "${INSTALL_CHECK_PACKAGES[@]}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvinstall-XXXX")
 trap 'rm -rf "$work"' EXIT
+# The bare Debian, of the release the machine runs, from the machine's mirror.
 root=$work/root
-mkdir "$root"
-tar -C "$root" -xf "$cache"
-chmod 0755 "$root"  # a system's root folder, not mktemp's private one
+unpack_bare_debian "$root" "${TMPDIR:-/tmp}/kvmedic-bare-debian.tar" "a bare Debian"
 in_bare() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
 
 source scripts/checks.sh
@@ -92,29 +60,22 @@ echo "== the manual's nightly crontab line, as root and as the game's user"
 job=$(tr -d '\r' <docs/KVMEDIC.DOC |
       sed -n 's|^  15   4  \*   \*   \*    \(/usr/lib/kvmedic/kvmedic-nightly .*\)$|\1|p')
 night=/srv/bbs/doors/korvane
-in_bare useradd --system --user-group --home-dir /srv/bbs board
-mkdir -p "$root$night"
-in_bare sh -c "chown -R board:board /srv/bbs && chmod 2775 $night"
-damage() { # seed: a new damaged universe of the game's user
-  rm -f "$root$night"/*.DAT
-  "$built/make_game" "$root$night" --seed "$1" --damage 5 >/dev/null
-  in_bare sh -c "chown board:board $night/*.DAT && chmod 0664 $night/*.DAT"
-}
+add_board_game in_bare "$root" "$night"
 as_cron() { # user
   chroot --userspec="$1:$1" "$root" /usr/bin/env -i PATH=/usr/bin:/bin SHELL=/bin/sh \
     HOME=/ LOGNAME="$1" /bin/sh -c "$job" >"$work/night.out" 2>&1
 }
 said() { grep -q "^kvmedic-nightly: $night: $1" "$work/night.out"; }
-only_board_owns() { [ -z "$(find "$root$night" ! -user "$(stat -c %u "$root$night")")" ]; }
 check "the manual's crontab line runs the installed job on $night" \
   test "$job" = "/usr/lib/kvmedic/kvmedic-nightly -q $night"
-damage 21
+damaged_universe in_bare "$root" "$night" 21
 check "as root, it mends a damaged universe and ends with 0" as_cron root
 check "it says what it found and that the universe is now sound" \
   bash -c "grep -q '^kvmedic-nightly: $night: damage found (Mends found: [0-9]' '$work/night.out' &&
            grep -q '^kvmedic-nightly: $night: mended, now sound' '$work/night.out'"
-check "everything in the game's directory is still the game user's" only_board_owns
-damage 22
+check "everything in the game's directory is still the game user's" \
+  owned_by_its_owner "$root$night"
+damaged_universe in_bare "$root" "$night" 22
 check "then as the game's user, it mends the next damage and ends with 0" as_cron board
 check "it says that the universe is now sound" said "mended, now sound"
 check "with a backup folder of each night" \
@@ -122,7 +83,8 @@ check "with a backup folder of each night" \
 quiet_night() { as_cron "$1" && [ ! -s "$work/night.out" ]; }
 check "on a sound night, as the game's user, it says nothing and ends with 0" quiet_night board
 check "nor as root" quiet_night root
-check "everything in the game's directory is still the game user's" only_board_owns
+check "everything in the game's directory is still the game user's" \
+  owned_by_its_owner "$root$night"
 
 check "dpkg -r removes it and every file it brought" \
   bash -c "chroot '$root' /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin dpkg -r kvmedic >/dev/null &&

@@ -1,7 +1,7 @@
 # The Debian packages the project's commands need, in one place, and the
 # function that installs the missing ones. Sourced by the scripts that install
-# what they need (demo.sh, run_tests.sh, release.sh, install_check.sh and
-# systemd_check.sh):
+# what they need (demo.sh, run_tests.sh, release.sh, and lib/bare_debian.sh
+# for install_check.sh and systemd_check.sh):
 #   source scripts/packages.sh
 #   install_packages "${DEMO_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 

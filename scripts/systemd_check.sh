@@ -14,21 +14,9 @@
 # runs as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" -ne 0 ]; then
-  echo "systemd_check: needs root, for the container" >&2
-  exit 1
-fi
-source scripts/packages.sh
-install_packages "${DEMO_PACKAGES[@]}" "${SYSTEMD_CHECK_PACKAGES[@]}"
-jobs=$(nproc 2>/dev/null || echo 2)
-
-version=$(sed -n 's/^project(kvmedic VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-deb=build-release/kvmedic_${version}_amd64.deb
-[ -f "$deb" ] || bash scripts/release.sh
-# The sample game maker, in a build of its own.
-built=$PWD/build-release/check
-cmake -S . -B "$built" -DKVMEDIC_TESTS=OFF >/dev/null
-cmake --build "$built" -j "$jobs" --target kvmedic make_game >/dev/null
+source scripts/lib/bare_debian.sh
+# The sample game maker, in build-release/check.
+start_root_check systemd_check "the container" "${SYSTEMD_CHECK_PACKAGES[@]}"
 
 source scripts/checks.sh
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvsystemd-XXXX")
@@ -68,26 +56,9 @@ verify_shipped() { (cd "$work/units" && verify_clean systemd-analyze); }
 check "systemd-analyze verify finds nothing to say of either unit" verify_shipped
 
 # The bare Debian with systemd, of the release the machine runs.
-cache=${TMPDIR:-/tmp}/kvmedic-systemd-debian.tar
-if [ ! -f "$cache" ]; then
-  echo "== making a bare Debian with systemd (debootstrap, once; kept in $cache)"
-  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-           head -n 1 || true)
-  [ -n "$mirror" ] ||
-    mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  made=$(mktemp -d "${TMPDIR:-/tmp}/kvbare-XXXX")
-  if ! debootstrap --variant=minbase --include=systemd,systemd-sysv,dbus "$suite" "$made" \
-      "${mirror:-http://deb.debian.org/debian}" >"$made.log" 2>&1; then
-    echo "systemd_check: debootstrap failed (see $made.log)" >&2
-    exit 1
-  fi
-  tar -C "$made" -cf "$cache" . && rm -rf "$made" "$made.log"
-fi
 root=$work/root
-mkdir "$root"
-tar -C "$root" -xf "$cache"
-chmod 0755 "$root"
+unpack_bare_debian "$root" "${TMPDIR:-/tmp}/kvmedic-systemd-debian.tar" \
+  "a bare Debian with systemd" systemd,systemd-sysv,dbus
 
 echo "== booting it in a container (systemd-nspawn -b)"
 systemd-nspawn -q -b --register=no --keep-unit -D "$root" --machine=kvmedic-check \
@@ -132,11 +103,8 @@ check "systemd-analyze verify in the booted system finds nothing to say" \
   verify_clean in_container systemd-analyze
 
 # The game: a board user's directory with a damaged sample universe.
-in_container useradd --system --user-group --home-dir /srv/bbs board
-mkdir -p "$root$game"
-"$built/make_game" "$root$game" --seed 11 --damage 5 >/dev/null
-in_container sh -c "chown -R board:board /srv/bbs && chmod 2775 $game &&
-                    chmod 0664 $game/*"
+add_board_game in_container "$root" "$game"
+damaged_universe in_container "$root" "$game" 11
 modes() { # the owner, group and mode of each file given
   in_container stat -c '%U:%G %a %n' "$@" | sed "s|$game/||"
 }
@@ -168,7 +136,7 @@ backed_up() { # one backup folder, with a copy of each data file; all the board 
   for file in "${data_files[@]}"; do
     cmp -s "${folders[0]}$(basename "$file")" "$work/before/$(basename "$file")" || return 1
   done
-  [ -z "$(find "$root$game" ! -user "$(stat -c %u "$root$game")")" ]
+  owned_by_its_owner "$root$game"
 }
 check "a backup folder holds a copy of each file as it was, the board user's" backed_up
 check "a second start succeeds" in_container systemctl start "kvmedic@$instance.service"
