@@ -1,6 +1,6 @@
-// What the manual (docs/KVMEDIC.DOC) says the tool does, held against runs
-// of the built tool: each test finds the manual's words and runs what they
-// describe.
+// What the manual (docs/KVMEDIC.DOC), and in two places the format page and
+// the zip's README, say the tool does, held against runs of the built tool:
+// each test finds the words and runs what they describe.
 #include <gtest/gtest.h>
 
 #include <filesystem>
