@@ -1,7 +1,6 @@
 // -E: clears the real at the end of every record of KVDATA.DAT, whatever the
 // record holds, when it is below 0 or above 5 billion; the game stops on such
 // a value. Only a record that was mended is written back.
-#include "database/calendar.h"
 #include "database/config_record.h"
 #include "output/number_text.h"
 #include "output/separator.h"

@@ -1,7 +1,6 @@
 // -D: drops every sector-to-port pointer that leads outside the port table
 // (below 0 or past its last port), which the game would follow outside the
 // file. No other field is changed.
-#include "database/calendar.h"
 #include "database/sector_record.h"
 #include "output/number_text.h"
 #include "output/separator.h"

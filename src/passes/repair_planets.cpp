@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "database/calendar.h"
 #include "database/game_files.h"
 #include "database/planet_record.h"
 #include "database/real48.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "database/calendar.h"
 #include "database/sector_record.h"
 #include "database/text_field.h"
 #include "output/number_text.h"

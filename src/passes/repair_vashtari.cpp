@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "database/calendar.h"
 #include "database/game_files.h"
 #include "database/text_field.h"
 #include "database/trader_records.h"

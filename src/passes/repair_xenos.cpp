@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "database/calendar.h"
 #include "database/game_files.h"
 #include "database/real48.h"
 #include "database/text_field.h"
