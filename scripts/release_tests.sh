@@ -203,16 +203,12 @@ check "the sums name the three packages and the zip" same \
   "$(awk '{ print $2 }' "$out/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 
 echo "== the zip's programs under Wine, against the Linux build"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
-cmake -S . -B build-release-checks -DKVMEDIC_TESTS=ON \
-  -DKVMEDIC_WINDOWS_BINARY="$PWD/$unzipped/kvmedic.exe" \
-  -DKVMEDIC_WINE_PREFIX="$PWD/build-mingw/wine-prefix-win64" \
-  -DKVMEDIC_WINDOWS32_BINARY="$PWD/$unzipped/kvmedic32.exe" \
-  -DKVMEDIC_WINE32_PREFIX="$PWD/build-mingw32/wine-prefix-win32" >/dev/null
+source scripts/lib/wine.sh
+configure_wine_checks build-release-checks "$PWD/$unzipped/kvmedic.exe" \
+  "$PWD/$unzipped/kvmedic32.exe"
 cmake --build build-release-checks -j "$jobs" --target kvmedic wine_tests wine32_tests >/dev/null
 check "kvmedic.exe and kvmedic32.exe of the zip mend damaged universes as the Linux tool does" \
   ctest --test-dir build-release-checks --output-on-failure -j "$jobs" -R 'CrossPlatform\.'
-WINEPREFIX=$PWD/build-mingw/wine-prefix-win64 wineserver -k >/dev/null 2>&1 || true
-WINEPREFIX=$PWD/build-mingw32/wine-prefix-win32 wineserver -k >/dev/null 2>&1 || true
+stop_wine_servers "$wine_prefix_win64" "$wine_prefix_win32"
 
 end_checks release_tests

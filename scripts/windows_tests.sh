@@ -17,11 +17,7 @@ for program in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine wine
   fi
 done
 
-# Wine says nothing of its own, does not offer to install .NET or a browser
-# engine, and writes the console's text in UTF-8 whatever the runner's locale.
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LC_ALL=C.UTF-8
+source scripts/lib/wine.sh
 
 # Each build has a Wine prefix of its own kind, made where missing (or where
 # it no longer starts, as a 64-bit prefix made before the 32-bit Wine was
@@ -29,13 +25,7 @@ export LC_ALL=C.UTF-8
 # tests' output (a server started by a test would keep that test's pipes
 # open until it ends), and stopped at the end.
 prefixes=()
-stop_servers() {
-  local prefix
-  for prefix in "${prefixes[@]}"; do
-    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-  done
-}
-trap stop_servers EXIT
+trap 'stop_wine_servers "${prefixes[@]}"' EXIT
 prepare_prefix() { # prefix win32|win64
   local prefix=$1 arch=$2 attempt
   prefixes+=("$prefix")
@@ -51,34 +41,29 @@ prepare_prefix() { # prefix win32|win64
       WINEPREFIX=$prefix WINEARCH=$arch wineboot </dev/null >/dev/null 2>&1 || true
       return 0
     fi
-    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    stop_wine_servers "$prefix"
     rm -rf "$prefix"
   done
   echo "windows_tests: Wine cannot make a $arch prefix in $prefix" >&2
   return 1
 }
 
-windows_build() { # folder toolchain win32|win64
-  local folder=$1 toolchain=$2 arch=$3
+windows_build() { # folder toolchain win32|win64 prefix
+  local folder=$1 toolchain=$2 arch=$3 prefix=$4
   echo "== Windows build $folder ($toolchain)"
   cmake -S . -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKVMEDIC_TESTS=ON >/dev/null
   cmake --build "$folder" -j "$jobs"
   echo "== Wine prefix of $folder ($arch; the first start takes a while)"
-  prepare_prefix "$PWD/$folder/wine-prefix-$arch" "$arch"
+  prepare_prefix "$prefix" "$arch"
   echo "== tests of $folder, under Wine"
-  WINEPREFIX=$PWD/$folder/wine-prefix-$arch WINEARCH=$arch \
-    ctest --test-dir "$folder" --output-on-failure -j "$jobs"
+  WINEPREFIX=$prefix WINEARCH=$arch ctest --test-dir "$folder" --output-on-failure -j "$jobs"
 }
 
-windows_build build-mingw cmake/mingw-w64-x86_64.cmake win64
-windows_build build-mingw32 cmake/mingw-w64-i686.cmake win32
+windows_build build-mingw cmake/mingw-w64-x86_64.cmake win64 "$wine_prefix_win64"
+windows_build build-mingw32 cmake/mingw-w64-i686.cmake win32 "$wine_prefix_win32"
 
 echo "== kvmedic.exe and kvmedic32.exe under Wine, against the Linux build"
-cmake -S . -B build-wine -DKVMEDIC_TESTS=ON \
-  -DKVMEDIC_WINDOWS_BINARY="$PWD/build-mingw/kvmedic.exe" \
-  -DKVMEDIC_WINE_PREFIX="$PWD/build-mingw/wine-prefix-win64" \
-  -DKVMEDIC_WINDOWS32_BINARY="$PWD/build-mingw32/kvmedic32.exe" \
-  -DKVMEDIC_WINE32_PREFIX="$PWD/build-mingw32/wine-prefix-win32" >/dev/null
+configure_wine_checks build-wine "$PWD/build-mingw/kvmedic.exe" "$PWD/build-mingw32/kvmedic32.exe"
 cmake --build build-wine -j "$jobs" --target kvmedic wine_tests wine32_tests \
   wine_tests_nightly wine32_tests_nightly
 ctest --test-dir build-wine --output-on-failure -j "$jobs" -R '(UnderWine|CrossPlatform)\.'

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the checks that run as root share (scripts/install_check.sh and
 # scripts/systemd_check.sh): the release's amd64 package and a build of the
 # tool and the sample game maker to go with it, a bare Debian to try the
