@@ -20,9 +20,9 @@ class GuardedFile : public File {
       : base_(std::move(base)), name_(std::move(name)), record_size_(record_size),
         created_(created) {}
 
-  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     std::uint64_t length = 0;
-    base_->Length(&length);
+    base_->Length(&length).IgnoreError();
     // A read of whole records, or one that ends where the file does (the
     // whole file, or the last block of what lies past the records, carried
     // over into the file put in place).
@@ -35,9 +35,9 @@ class GuardedFile : public File {
     }
     return base_->ReadAt(offset, out);
   }
-  int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     std::uint64_t end = 0;
-    base_->Length(&end);
+    base_->Length(&end).IgnoreError();
     // A write of whole records, or (into a new file, sized first) the last
     // block of what lay past the records of the file it replaces.
     const bool to_the_end = created_ && offset + data.size() == end &&
@@ -47,14 +47,14 @@ class GuardedFile : public File {
              std::to_string(offset) + " of " + name_ + " is not of whole records");
     }
     std::uint64_t length = 0;
-    base_->Length(&length);
+    base_->Length(&length).IgnoreError();
     if (record_size_ != 0 && !created_ && offset + data.size() > length) {
       Broken("a write at " + std::to_string(offset) + " grows " + name_);
     }
     return base_->WriteAt(offset, data);
   }
-  int Length(std::uint64_t* length) override { return base_->Length(length); }
-  int Truncate(std::uint64_t length) override {
+  Status Length(std::uint64_t* length) override { return base_->Length(length); }
+  Status Truncate(std::uint64_t length) override {
     // A new file is given the length of the file it replaces before what
     // lay past the records is carried over, part record and all.
     if (record_size_ != 0 && length % record_size_ != 0 && !created_) {
@@ -62,9 +62,9 @@ class GuardedFile : public File {
     }
     return base_->Truncate(length);
   }
-  int Sync() override { return base_->Sync(); }
-  int Close() override { return base_->Close(); }
-  int Identity(FileIdentity* identity) override { return base_->Identity(identity); }
+  Status Sync() override { return base_->Sync(); }
+  Status Close() override { return base_->Close(); }
+  Status Identity(FileIdentity* identity) override { return base_->Identity(identity); }
 
  private:
   // Records read ahead or written back together, one call for many.
@@ -81,9 +81,9 @@ class GuardedFile : public File {
 
 }  // namespace
 
-int RecordGuard::Guard(const std::string& name, bool created, int error,
-                       std::unique_ptr<File>* file) {
-  if (error == 0) {
+Status RecordGuard::Guard(const std::string& name, bool created, Status error,
+                          std::unique_ptr<File>* file) {
+  if (error.ok()) {
     auto known = record_sizes_.find(name);
     std::size_t record_size = known == record_sizes_.end() ? 0 : known->second;
     *file = std::make_unique<GuardedFile>(std::move(*file), name, record_size, created);
@@ -91,11 +91,11 @@ int RecordGuard::Guard(const std::string& name, bool created, int error,
   return error;
 }
 
-int RecordGuard::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+Status RecordGuard::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
   return Guard(name, false, base_.OpenForUpdate(name, file), file);
 }
 
-int RecordGuard::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+Status RecordGuard::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   return Guard(name, true, base_.CreateNew(name, file), file);
 }
 

@@ -23,11 +23,11 @@ class RecordGuard : public FileSystemWrapper {
   RecordGuard(FileSystem& base, std::map<std::string, std::size_t> record_sizes)
       : FileSystemWrapper(base), record_sizes_(std::move(record_sizes)) {}
 
-  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
 
  private:
-  int Guard(const std::string& name, bool created, int error, std::unique_ptr<File>* file);
+  Status Guard(const std::string& name, bool created, Status error, std::unique_ptr<File>* file);
 
   std::map<std::string, std::size_t> record_sizes_;
 };

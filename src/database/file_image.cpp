@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "platform/errors.h"
+#include "platform/file_operations.h"
 
 namespace kv {
 
 namespace {
 
 RunTimeError PastTheEnd(const std::string& name, std::int64_t index) {
-  NotedFailures().clear();
-  return RunTimeError{kReadError, "reading " + name + ": record " + std::to_string(index) +
-                                      " is past the end of the file"};
+  return RunTimeError(Status(kReadError, ActionText(kReading, name),
+                             "record " + std::to_string(index) + " is past the end of the file"));
 }
 
 }  // namespace
@@ -37,20 +37,20 @@ bool FileImage::Changed() const {
   return made_ || length_ != source_length_ || !past_.empty() || records_ != original_;
 }
 
-int FileImage::ReadPast(std::int64_t index, std::span<std::uint8_t> out) {
+Status FileImage::ReadPast(std::int64_t index, std::span<std::uint8_t> out) {
   if (auto it = past_.find(index); it != past_.end()) {
     std::copy(it->second.begin(), it->second.end(), out.begin());
-    return kNoError;
+    return Status();
   }
   const std::uint64_t offset = static_cast<std::uint64_t>(index) * layout_->record_size;
   std::fill(out.begin(), out.end(), std::uint8_t{0});
-  if (offset >= carried_end_ || !source_) return kNoError;
+  if (offset >= carried_end_ || !source_) return Status();
   const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), carried_end_ - offset));
   return source_->ReadAt(offset, out.first(size));
 }
 
 void FileImage::ReadRecord(std::int64_t index, std::span<std::uint8_t> out) {
-  if (index < 0) throw RunTimeError{kReadError, "reading " + name_};
+  if (index < 0) throw RunTimeError(Status(kReadError, ActionText(kReading, name_)));
   const std::size_t size = layout_->record_size;
   out = out.first(size);
   if (index < HeldRecords()) {
@@ -63,7 +63,7 @@ void FileImage::ReadRecord(std::int64_t index, std::span<std::uint8_t> out) {
 }
 
 void FileImage::WriteRecord(std::int64_t index, std::span<const std::uint8_t> record) {
-  if (index < 0) throw RunTimeError{kWriteError, "writing " + name_};
+  if (index < 0) throw RunTimeError(Status(kWriteError, ActionText(kWriting, name_)));
   const std::size_t size = layout_->record_size;
   record = record.first(size);
   if (index < HeldRecords()) {
@@ -90,13 +90,13 @@ void FileImage::KeepRecords(std::int64_t count) {
   carried_end_ = std::min(carried_end_, end);
 }
 
-int FileImage::WriteTo(File& out, std::size_t block) {
+Status FileImage::WriteTo(File& out, std::size_t block) {
   // The length first, so that what is not written stays a hole.
   if (length_ > HeldBytes()) {
-    if (int error = out.Truncate(length_)) return error;
+    if (Status error = out.Truncate(length_); !error.ok()) return error;
   }
   if (!records_.empty()) {
-    if (int error = out.WriteAt(0, records_)) return error;
+    if (Status error = out.WriteAt(0, records_); !error.ok()) return error;
   }
   // Blocks of whole records, from the end of the held ones: every read is
   // of whole records but the last, which ends where the file does.
@@ -105,29 +105,28 @@ int FileImage::WriteTo(File& out, std::size_t block) {
   std::vector<std::uint8_t> buffer;
   for (std::uint64_t offset = HeldBytes(); offset < carried_end_;) {
     std::uint64_t data = offset;
-    if (int error = source_->NextData(offset, &data)) return error;
+    if (Status error = source_->NextData(offset, &data); !error.ok()) return error;
     if (data >= carried_end_) break;
     if (data > offset) offset += (data - offset) / step * step;
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(step, carried_end_ - offset));
     buffer.resize(size);
-    if (int error = source_->ReadAt(offset, buffer)) return error;
+    if (Status error = source_->ReadAt(offset, buffer); !error.ok()) return error;
     const bool zeros =
         std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0; });
     if (!zeros) {
-      if (int error = out.WriteAt(offset, buffer)) return error;
+      if (Status error = out.WriteAt(offset, buffer); !error.ok()) return error;
     }
     offset += size;
   }
   for (const auto& [index, record] : past_) {
-    if (int error = out.WriteAt(static_cast<std::uint64_t>(index) * layout_->record_size, record)) {
-      return error;
-    }
+    Status error = out.WriteAt(static_cast<std::uint64_t>(index) * layout_->record_size, record);
+    if (!error.ok()) return error;
   }
-  return kNoError;
+  return Status();
 }
 
-int FileImage::CloseSource() {
-  if (!source_) return kNoError;
+Status FileImage::CloseSource() {
+  if (!source_) return Status();
   std::unique_ptr<File> source = std::move(source_);
   return source->Close();
 }

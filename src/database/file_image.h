@@ -55,14 +55,14 @@ class FileImage {
   // Writes the image into `out`, an empty file: the records with one write,
   // then the bytes past them copied from the file read in blocks of whole
   // records of at most `block` bytes (at least one record), its holes
-  // skipped and left as holes. Returns the error
-  // number of the first call that failed.
-  int WriteTo(File& out, std::size_t block = kCarryBlock);
+  // skipped and left as holes. Returns the failure of
+  // the first call that failed.
+  Status WriteTo(File& out, std::size_t block = kCarryBlock);
 
   // The file the image was read from, while it is open; null for one made.
   File* source() { return source_.get(); }
-  // Closes the file it was read from; its error number.
-  int CloseSource();
+  // Closes the file it was read from.
+  Status CloseSource();
 
  private:
   std::uint64_t HeldBytes() const { return records_.size(); }
@@ -71,7 +71,7 @@ class FileImage {
   }
   // Record `index` at or past the held ones, as the image has it: written
   // by the run, else read from the file, and zeros past its end.
-  int ReadPast(std::int64_t index, std::span<std::uint8_t> out);
+  Status ReadPast(std::int64_t index, std::span<std::uint8_t> out);
 
   std::string name_;
   const DataFileLayout* layout_;

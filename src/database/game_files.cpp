@@ -5,6 +5,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "platform/file_operations.h"
 #include "platform/name_parts.h"
 
 namespace kv {
@@ -29,7 +30,7 @@ Lookup GameFiles::Find(const DataFileLayout& layout) { return file_system_.Find(
 Lookup GameFiles::FindOrThrow(const std::string& name) {
   Lookup found = file_system_.Find(name);
   if (found.result == Lookup::Result::kCouldNotTell) {
-    throw FileError(found.error, "looking up", name);
+    throw RunTimeError(Named(found.status, "looking up", name));
   }
   return found;
 }
@@ -38,7 +39,7 @@ std::unique_ptr<FileImage>& GameFiles::ImageOf(const DataFileLayout& layout) {
   for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
     if (kDataFiles[i] == &layout) return images_[i];
   }
-  throw RunTimeError{kAccessDenied, std::string("opening ") + layout.name};
+  throw RunTimeError(Status(kAccessDenied, ActionText(kOpening, layout.name)));
 }
 
 RecordFile GameFiles::Open(const DataFileLayout& layout) {
@@ -47,19 +48,19 @@ RecordFile GameFiles::Open(const DataFileLayout& layout) {
   return file;
 }
 
-int GameFiles::TryOpen(const DataFileLayout& layout, RecordFile* file) {
+Status GameFiles::TryOpen(const DataFileLayout& layout, RecordFile* file) {
   std::unique_ptr<FileImage>& image = ImageOf(layout);
   if (!image) {
     Lookup found = Find(layout);
-    if (found.result == Lookup::Result::kCouldNotTell) return found.error;
-    if (!found.found()) return kFileNotFound;
+    if (found.result == Lookup::Result::kCouldNotTell) return found.status;
+    if (!found.found()) return Status(kFileNotFound, ActionText(kOpening, layout.name));
     std::unique_ptr<File> handle;
-    int error = file_system_.OpenForUpdate(found.name, &handle);
-    if (error != kNoError) return error;
+    Status error = file_system_.OpenForUpdate(found.name, &handle);
+    if (!error.ok()) return error;
     image = std::make_unique<FileImage>(std::move(handle), found.name, layout);
   }
   *file = RecordFile(*image);
-  return kNoError;
+  return Status();
 }
 
 bool GameFiles::Exists(const DataFileLayout& layout) {
@@ -81,14 +82,13 @@ std::vector<FileImage*> GameFiles::Images() {
 
 bool GameFiles::HoldsFile(File& file) {
   FileIdentity identity;
-  if (file.Identity(&identity) != kNoError) return true;  // cannot tell it apart
+  if (!file.Identity(&identity).ok()) return true;  // cannot tell it apart
   for (const DataFileLayout* layout : kDataFiles) {
     for (const char* name : {layout->name, layout->temporary_name}) {
       Lookup found = FindOrThrow(name);
       FileIdentity game;
       // A name that leads nowhere (a link whose target is gone) is no file.
-      if (found.found() && file_system_.Identity(found.name, &game) == kNoError &&
-          game == identity) {
+      if (found.found() && file_system_.Identity(found.name, &game).ok() && game == identity) {
         return true;
       }
     }
@@ -98,7 +98,7 @@ bool GameFiles::HoldsFile(File& file) {
 
 void GameFiles::RemoveQuietly(const std::string& name) {
   Lookup found = FindOrThrow(name);
-  if (found.found()) file_system_.Remove(found.name);
+  if (found.found()) file_system_.Remove(found.name).IgnoreError();
 }
 
 }  // namespace kv

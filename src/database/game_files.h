@@ -41,10 +41,10 @@ class GameFiles {
   // reads its records; a later open of the same file sees what the run has
   // written to it so far. Throws RunTimeError on failure.
   RecordFile Open(const DataFileLayout& layout);
-  // As Open, but an open that fails returns the error number instead of
+  // As Open, but an open that fails returns its failure instead of
   // throwing. A lookup that could not tell is a failed open with the
-  // lookup's number; a file that is not there is kFileNotFound.
-  int TryOpen(const DataFileLayout& layout, RecordFile* file);
+  // lookup's failure; a file that is not there is kFileNotFound.
+  Status TryOpen(const DataFileLayout& layout, RecordFile* file);
   // Whether `layout`'s file is there (or has been made by the run); a lookup
   // that could not tell throws RunTimeError with its number.
   bool Exists(const DataFileLayout& layout);

@@ -4,6 +4,7 @@
 
 #include "output/separator.h"
 #include "platform/errors.h"
+#include "platform/file_operations.h"
 #include "platform/stop_line.h"
 
 namespace kv {
@@ -21,11 +22,11 @@ constexpr std::size_t kWaitingLimit = 64 * 1024;
 void GiveGameDirectorysOwner(FileSystem& file_system, const std::string& name) {
   FileAttributes directory;
   FileAttributes log;
-  if (file_system.Attributes("", &directory) != kNoError || !directory.known) return;
-  if (file_system.Attributes(name, &log) != kNoError || !log.known) return;
+  if (!file_system.Attributes("", &directory).ok() || !directory.known) return;
+  if (!file_system.Attributes(name, &log).ok() || !log.known) return;
   log.owner = directory.owner;
   log.group = directory.group;
-  file_system.SetAttributes(name, log, false);
+  file_system.SetAttributes(name, log, false).IgnoreError();
 }
 
 }  // namespace
@@ -35,12 +36,12 @@ Log::Log(Screen& screen, FileSystem& file_system)
 
 Log::~Log() {
   if (!file_) return;
-  WriteWaiting();
+  WriteWaiting().IgnoreError();
   ForgetStopLog(file_->Descriptor());
 }
 
-int Log::WriteWaiting() {
-  if (failed_ == kNoError && file_ && !waiting_.empty()) {
+Status Log::WriteWaiting() {
+  if (failed_.ok() && file_ && !waiting_.empty()) {
     const std::span<const std::uint8_t> lines(
         reinterpret_cast<const std::uint8_t*>(waiting_.data()), waiting_.size());
     // A run killed in the middle of a write can leave the log ending in part
@@ -49,23 +50,22 @@ int Log::WriteWaiting() {
     // so that the end is looked at only between whole writes.
     static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
     NoteLogWriting(true);
-    failed_ = file_->AppendOnALineOfItsOwn(lines, kLineEnd);
+    Status written = file_->AppendOnALineOfItsOwn(lines, kLineEnd);
     NoteLogWriting(false);
-    // Once a write has appended, the file is open for appending: from then
-    // on the handler of Ctrl-C and SIGTERM ends the log with its own line.
-    if (failed_ == kNoError) NoteStopLog(file_->Descriptor());
-    if (failed_ != kNoError) {
-      const FailureNote* note = FirstNoteOf(failed_);
-      failure_words_ = note != nullptr ? note->words : std::string();
+    if (written.ok()) {
+      // Once a write has appended, the file is open for appending: from then
+      // on the handler of Ctrl-C and SIGTERM ends the log with its own line.
+      NoteStopLog(file_->Descriptor());
+    } else {
+      // Whatever step of the append failed, it is a failed write of the log,
+      // with the system's words for why.
+      failed_ = Status(written.code(), ActionText(kWriting, name_), written.words());
       CutOwnPartLine();
     }
     waiting_.clear();
   }
   // Whatever fails for the log's sake (the log itself, or a change of a game
   // file that it stops) is told as the log's failure.
-  if (failed_ != kNoError) {
-    NotedFailures().assign(1, FailureNote{failed_, "writing " + name_, failure_words_});
-  }
   return failed_;
 }
 
@@ -76,18 +76,15 @@ void Log::CutOwnPartLine() {
   // one. Only where the file ends with exactly that: bytes after it, or a
   // part line that is not the tool's, belong to another program.
   std::uint64_t length = 0;
-  if (file_->Length(&length) != kNoError || length == 0) return;
+  if (!file_->Length(&length).ok() || length == 0) return;
   // The part line, and as much before it as shows that the lines before it
   // are the tool's too.
   constexpr std::size_t kLookBack = 512;
   const std::size_t span =
       static_cast<std::size_t>(std::min<std::uint64_t>(length, kTextLimit + 8 + kLookBack));
   std::string tail(span, '\0');
-  if (file_->ReadAt(length - span, std::span<std::uint8_t>(
-                                       reinterpret_cast<std::uint8_t*>(tail.data()), span)) !=
-      kNoError) {
-    return;
-  }
+  const std::span<std::uint8_t> into(reinterpret_cast<std::uint8_t*>(tail.data()), span);
+  if (!file_->ReadAt(length - span, into).ok()) return;
   const std::size_t line_end = tail.rfind('\n');
   const std::size_t part = line_end == std::string::npos ? span : span - line_end - 1;
   if (part == 0 || part == span) return;  // ends with a whole line, or no line ends near
@@ -101,14 +98,14 @@ void Log::CutOwnPartLine() {
     // first part of this one.
     if (end - start > part && waiting_.compare(start, part, ending) == 0 &&
         waiting_.compare(start - shown, shown, before.substr(before.size() - shown)) == 0) {
-      file_->Truncate(length - part);
+      file_->Truncate(length - part).IgnoreError();
       return;
     }
     start = end;
   }
 }
 
-void Log::Flush() { ThrowIfFailed(WriteWaiting(), "writing", name_); }
+void Log::Flush() { ThrowIfFailed(WriteWaiting()); }
 
 void Log::Sync() {
   if (!file_) return;
@@ -121,50 +118,44 @@ void Log::LogLine(std::string_view text) {
   line += text.substr(0, kTextLimit);
   line += "\r\n";
   screen_.ShowPlain(line);
-  if (log_open_ && failed_ == kNoError) {
+  if (log_open_ && failed_.ok()) {
     waiting_ += line;
     if (waiting_.size() >= kWaitingLimit) Flush();
   }
 }
 
-int Log::OpenFile(FileSystem& file_system, const std::string& name,
-                  std::unique_ptr<File>* file, bool* made) {
+Status Log::OpenFile(FileSystem& file_system, const std::string& name, std::unique_ptr<File>* file,
+                     bool* made) {
   *made = false;
   // A lookup that could not tell is a failed open of the log, which has an
   // outcome of its own: the log is refused, and nothing is made.
   Lookup found = file_system.Find(name);
-  int error = found.error;
+  Status error = found.status;
   if (found.found()) {
     // The name exactly as given: one found in another letter case is the
     // same file only where the disk ignores case, and opening finds it then.
     error = file_system.OpenForUpdate(name, file);
   }
   bool absent = found.result == Lookup::Result::kNotThere ||
-                (error == kFileNotFound && found.found() && found.name != name);
+                (error.code() == kFileNotFound && found.found() && found.name != name);
   if (absent) {
     error = file_system.CreateNew(name, file);  // never through a link
     *made = true;
-    if (error == kNoError && name.find_first_of("/\\") == std::string::npos) {
+    if (error.ok() && name.find_first_of("/\\") == std::string::npos) {
       GiveGameDirectorysOwner(file_system, name);
     }
-    if (error == kAccessDenied) {
+    if (error.code() == kAccessDenied && file_system.Find(name).found()) {
       // Made meanwhile, by another run that shares the log: it is appended
       // to, as any log that is there. Else the creation's failure stands.
-      std::vector<FailureNote> notes = NotedFailures();
-      if (file_system.Find(name).found()) {
-        *made = false;
-        error = file_system.OpenForUpdate(name, file);
-      } else {
-        NotedFailures() = std::move(notes);
-      }
+      *made = false;
+      error = file_system.OpenForUpdate(name, file);
     }
   }
   return error;
 }
 
-void Log::TakeOpened(const std::string& name, int error, std::unique_ptr<File> file,
-                     bool made) {
-  opened_.push_back(Opened{name, error, std::move(file), made});
+void Log::TakeOpened(const std::string& name, Status error, std::unique_ptr<File> file, bool made) {
+  opened_.push_back(Opened{name, std::move(error), std::move(file), made});
 }
 
 std::string Log::OpenLog(const std::string& name, const std::string& date_text,
@@ -176,12 +167,12 @@ std::string Log::OpenLog(const std::string& name, const std::string& date_text,
   // Held here until it is taken: a file that is refused, or whose check
   // throws, is closed unwritten and unflushed.
   std::unique_ptr<File> opened;
-  int error = kNoError;
+  Status error;
   bool made = false;
   auto taken = std::find_if(opened_.begin(), opened_.end(),
                             [&name](const Opened& entry) { return entry.name == name; });
   if (taken != opened_.end()) {
-    error = taken->error;
+    error = std::move(taken->error);
     opened = std::move(taken->file);
     made = taken->made;
     opened_.erase(taken);
@@ -190,13 +181,13 @@ std::string Log::OpenLog(const std::string& name, const std::string& date_text,
   }
   // A file made just now is empty; one that was there gets its lines after
   // its old contents.
-  if (error == kNoError && !made) error = opened->Length(&end_);
-  if (error == kNoError && refused && refused(*opened)) {
+  if (error.ok() && !made) error = opened->Length(&end_);
+  if (error.ok() && refused && refused(*opened)) {
     RejectLog(name);
     return std::string();
   }
-  if (error != kNoError) {
-    std::string cause = FileError(error, "opening", name).action;
+  if (!error.ok()) {
+    std::string cause = Named(error, "opening", name).What();
     RejectLog(name);
     return cause;
   }
@@ -213,9 +204,9 @@ void Log::RejectLog(const std::string& name) {
 }
 
 void Log::EndWith(std::string_view line) {
-  if (!file_ || failed_ != kNoError) return;
+  if (!file_ || !failed_.ok()) return;
   waiting_.append(line).append("\r\n");
-  if (WriteWaiting() == kNoError) file_->Sync();
+  if (WriteWaiting().ok()) file_->Sync().IgnoreError();
 }
 
 void Log::Close() {

@@ -50,19 +50,20 @@ class Log {
   // Privileges): the next OpenLog of `name` takes it as it stands instead of
   // opening the name again; `error` is the open's failure, which that
   // OpenLog then reports as its own.
-  void TakeOpened(const std::string& name, int error, std::unique_ptr<File> file, bool made);
-  // Opens the log file `name` as OpenLog does, without taking it: `error`,
-  // or the file open for update (an existing one) or, with `made` set, made
+  void TakeOpened(const std::string& name, Status error, std::unique_ptr<File> file, bool made);
+  // Opens the log file `name` as OpenLog does, without taking it: the
+  // failure, or the file open for update (an existing one) or, with `made` set, made
   // new.
-  static int OpenFile(FileSystem& file_system, const std::string& name,
-                      std::unique_ptr<File>* file, bool* made);
+  static Status OpenFile(FileSystem& file_system, const std::string& name,
+                         std::unique_ptr<File>* file, bool* made);
   // Treats `name` as a log file that cannot be opened: no log from now on,
   // and the report line "Invalid filename for log: " plus the name.
   void RejectLog(const std::string& name);
-  // Writes every waiting line to the log file with one write: kNoError, or
-  // the error of this or an earlier failed write (after which the file is
-  // cut back to its last whole line). The gate in front of the game's files.
-  int WriteWaiting();
+  // Writes every waiting line to the log file with one write: ok, or the
+  // failure of this or an earlier write, as a failed write of the log (after
+  // which the file is cut back to its last whole line). The gate in front of
+  // the game's files.
+  Status WriteWaiting();
   // As WriteWaiting, but a failure throws.
   void Flush();
   // As Flush, then flushes the log file to disk, so that its lines outlast a
@@ -91,13 +92,12 @@ class Log {
   std::string name_;  // for the error line
   std::uint64_t end_ = 0;  // the file's length when it was opened
   std::string waiting_;    // whole lines, each with its CR LF
-  int failed_ = 0;         // the error of a failed write, from then on
-  std::string failure_words_;  // the system's words for it
+  Status failed_;          // the failure of a write, from then on
   bool log_open_ = false;
   // What TakeOpened was handed, waiting for the OpenLog of its name.
   struct Opened {
     std::string name;
-    int error = 0;
+    Status error;
     std::unique_ptr<File> file;
     bool made = false;
   };

@@ -50,7 +50,9 @@ constexpr TextAttribute kAttentionFirst{4, 7, true};
 constexpr TextAttribute kAttentionSecond{7, 4, true};
 
 void ThrowIfScreenFailed(int code) {
-  if (code != kNoError) throw RunTimeError{code, "writing to the screen"};
+  if (code != kNoError) {
+    throw RunTimeError(Status(static_cast<ErrorNumber>(code), "writing to the screen"));
+  }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::uint32_t MeasuredSize(RecordFile& file) {
 void CheckFileSize(const SizedFile& sized, PassContext& context) {
   const DataFileLayout& layout = *sized.layout;
   RecordFile file;
-  if (int error = context.files.TryOpen(layout, &file)) {
+  if (Status error = context.files.TryOpen(layout, &file); !error.ok()) {
     EarlyStop stop = OpenStop(error, layout.name);
     for (const char* line : sized.open_failed) context.screen.ShowLine(line);
     throw stop;

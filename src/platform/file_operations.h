@@ -1,6 +1,23 @@
 // The operations that an error line names after "While ": what the tool was
 // doing on which file when the system refused ("While renaming KVDATA.NEW to
-// KVDATA.DAT"). The manual lists each of them.
+// KVDATA.DAT"). The manual lists each of them. A file system names the
+// failures of its calls so:
+//   opening NAME          OpenForUpdate, OpenForReading
+//   creating NAME         CreateNew, CreateDirectory
+//   reading NAME          ReadAt, Length, NextData
+//   writing NAME          WriteAt, Append, AppendOnALineOfItsOwn, Truncate
+//   flushing NAME         Sync, SyncDirectory ("the game directory" for "")
+//   closing NAME          Close
+//   removing NAME         Remove, RemoveDirectory
+//   listing NAME          ListFolder
+//   renaming FROM to TO   Rename, RenameNoReplace
+//   linking FROM to TO    HardLink
+//   copying the extended attributes of FROM to TO   CopyExtendedAttributes
+//   looking up NAME       Find, Identity (of a name or of an open file),
+//                         Attributes, ResolveLink
+//   setting the owner and mode of NAME   SetAttributes
+// CheckChange and CheckWrite only foresee a failure of the change the caller
+// would make: their failures name no operation, the caller does.
 #ifndef KVMEDIC_PLATFORM_FILE_OPERATIONS_H_
 #define KVMEDIC_PLATFORM_FILE_OPERATIONS_H_
 
@@ -39,6 +56,11 @@ inline constexpr const FileOperation* kFileOperations[] = {
 
 // The name an error line gives the game's directory itself.
 inline constexpr std::string_view kGameDirectoryName = "the game directory";
+
+// How an error line names the folder `folder`: "" is the game's directory.
+inline std::string_view FolderName(std::string_view folder) {
+  return folder.empty() ? kGameDirectoryName : folder;
+}
 
 // "renaming A to B", "reading A": what `operation` was doing on `name` (and
 // `to`, for an operation of two names).

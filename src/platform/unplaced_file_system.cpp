@@ -17,31 +17,31 @@ std::string UnplacedFileSystem::PathOf(const std::string& name) const {
   return absolute ? name : directory_ + "/" + name;
 }
 
-int UnplacedFileSystem::ForgetWhenGone(int code, const std::string& name) {
-  if (code == kNoError && is_temporary_(name)) ForgetUnplaced(PathOf(name));
-  return code;
+Status UnplacedFileSystem::ForgetWhenGone(Status status, const std::string& name) {
+  if (status.ok() && is_temporary_(name)) ForgetUnplaced(PathOf(name));
+  return status;
 }
 
-int UnplacedFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+Status UnplacedFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   if (!is_temporary_(name)) return base_.CreateNew(name, file);
   // Noted before it is made, so that no moment is left in which the file is
   // there but not noted; a name that could not be made is not the run's.
   const std::string path = PathOf(name);
   NoteUnplaced(path);
-  int code = base_.CreateNew(name, file);
-  if (code != kNoError) ForgetUnplaced(path);
-  return code;
+  Status status = base_.CreateNew(name, file);
+  if (!status.ok()) ForgetUnplaced(path);
+  return status;
 }
 
-int UnplacedFileSystem::Remove(const std::string& name) {
+Status UnplacedFileSystem::Remove(const std::string& name) {
   return ForgetWhenGone(base_.Remove(name), name);
 }
 
-int UnplacedFileSystem::Rename(const std::string& from, const std::string& to) {
+Status UnplacedFileSystem::Rename(const std::string& from, const std::string& to) {
   return ForgetWhenGone(base_.Rename(from, to), from);
 }
 
-int UnplacedFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+Status UnplacedFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   return ForgetWhenGone(base_.RenameNoReplace(from, to), from);
 }
 

@@ -22,16 +22,16 @@ class UnplacedFileSystem : public FileSystemWrapper {
   UnplacedFileSystem(FileSystem& base, std::string directory,
                      std::function<bool(const std::string& name)> is_temporary);
 
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
-  int Remove(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status Remove(const std::string& name) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
 
  private:
   // `name` as the system's calls take it.
   std::string PathOf(const std::string& name) const;
-  // Forgets `name` when it is a temporary one and `code` says it is gone.
-  int ForgetWhenGone(int code, const std::string& name);
+  // Forgets `name` when it is a temporary one and `status` says it is gone.
+  Status ForgetWhenGone(Status status, const std::string& name);
 
   std::string directory_;
   std::function<bool(const std::string&)> is_temporary_;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/errors.h"
+#include "platform/file_operations.h"
 #include "platform/name_parts.h"
 
 namespace kv {
@@ -103,49 +104,47 @@ bool ParseCreatedList(std::string_view text, std::vector<std::string>* names, st
   return true;
 }
 
-int WriteListFile(FileSystem& files, const std::string& folder, const std::string& name,
-                  std::string_view text, bool replace) {
+Status WriteListFile(FileSystem& files, const std::string& folder, const std::string& name,
+                     std::string_view text, bool replace) {
   const std::string path = InFolder(folder, name);
   const std::string partial = path + ".part";
   // Whatever stands under the temporary name is removed, never written
   // through.
-  int error = files.Remove(partial);
-  if (error == kFileNotFound) error = kNoError;
+  Status error = files.Remove(partial);
+  if (error.code() == kFileNotFound) error = Status();
   std::unique_ptr<File> file;
   bool made = false;
-  if (error == kNoError) {
+  if (error.ok()) {
     error = files.CreateNew(partial, &file);
-    made = error == kNoError;
+    made = error.ok();
   }
-  if (error == kNoError && !text.empty()) {
+  if (error.ok() && !text.empty()) {
     error = file->WriteAt(0, std::span<const std::uint8_t>(
                                  reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  if (error == kNoError) error = file->Sync();
-  if (error == kNoError) error = file->Close();
-  if (error == kNoError) {
+  if (error.ok()) error = file->Sync();
+  if (error.ok()) error = file->Close();
+  if (error.ok()) {
     error = replace ? files.Rename(partial, path) : files.RenameNoReplace(partial, path);
   }
-  if (error != kNoError) {
+  if (!error.ok()) {
     file.reset();  // closed first: Windows removes no open file
-    if (made) files.Remove(partial);
-    return error;
+    if (made) files.Remove(partial).IgnoreError();
   }
-  return kNoError;
+  return error;
 }
 
-int ReadListFile(FileSystem& files, const std::string& name, std::string* text) {
+Status ReadListFile(FileSystem& files, const std::string& name, std::string* text) {
   std::unique_ptr<File> file;
-  if (int error = files.OpenForUpdate(name, &file)) return error;
+  if (Status error = files.OpenForUpdate(name, &file); !error.ok()) return error;
   std::uint64_t length = 0;
-  if (int error = file->Length(&length)) return error;
-  if (length > kLargestList) return kReadError;
+  if (Status error = file->Length(&length); !error.ok()) return error;
+  if (length > kLargestList) return Status(kReadError, ActionText(kReading, name));
   std::string read(static_cast<std::size_t>(length), '\0');
   if (length > 0) {
-    if (int error = file->ReadAt(
-            0, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(read.data()), read.size()))) {
-      return error;
-    }
+    Status error = file->ReadAt(
+        0, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(read.data()), read.size()));
+    if (!error.ok()) return error;
   }
   *text = std::move(read);
   return file->Close();

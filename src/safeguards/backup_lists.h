@@ -48,13 +48,13 @@ bool ParseCreatedList(std::string_view text, std::vector<std::string>* names, st
 // ".part", made afresh, flushed, then renamed into place (with a rename that
 // never replaces where the file is not there yet, else over the run's own
 // older list). The folder is not flushed here: the caller flushes it once,
-// after the last of its lists. Returns the error of the first step that
+// after the last of its lists. Returns the failure of the first step that
 // failed; the temporary file is then removed.
-int WriteListFile(FileSystem& files, const std::string& folder, const std::string& name,
-                  std::string_view text, bool replace);
+Status WriteListFile(FileSystem& files, const std::string& folder, const std::string& name,
+                     std::string_view text, bool replace);
 
 // Reads the whole small file `name` into `text`.
-int ReadListFile(FileSystem& files, const std::string& name, std::string* text);
+Status ReadListFile(FileSystem& files, const std::string& name, std::string* text);
 
 }  // namespace kv
 

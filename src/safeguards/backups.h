@@ -77,15 +77,16 @@ class Backups {
   void Drop(const std::string& name);
 
  private:
-  // Keeps one file and lists it; the error number.
-  int Keep(const BackupSource& source);
+  // Keeps one file and lists it; the failure of the step that failed.
+  Status Keep(const BackupSource& source);
   // Writes the folder's lists as they now are, and removes a list left
-  // empty; the error number. The caller flushes the folder after it.
-  int WriteLists();
+  // empty; the failure of the step that failed. The caller flushes the
+  // folder after it.
+  Status WriteLists();
   // The run's backup folder, made on first use.
-  int MakeFolder();
+  Status MakeFolder();
   // Flushes the run's backup folder and those above it.
-  int SyncFolders();
+  Status SyncFolders();
   // Removes the run's backup folder when it holds no backup (and
   // kvmedic-backup when the run made it and it is empty).
   void RemoveEmptyFolders();
@@ -105,9 +106,9 @@ class Backups {
 // Copies the file `from` into the new file `to` (made exclusively) with its
 // owner, group, mode and time, flushed, one block at a time; a block of
 // zeros is not written, so that a sparse file stays sparse. Returns the
-// error number; a copy that fails is removed.
-int CopyWhole(FileSystem& files, const std::string& from, const std::string& to,
-              std::size_t block = Backups::kCopyBlock);
+// failure of the step that failed; a copy that fails is removed.
+Status CopyWhole(FileSystem& files, const std::string& from, const std::string& to,
+                 std::size_t block = Backups::kCopyBlock);
 
 // Makes each backup that shares its file with one of the data files named
 // `data_files` (found by which file it is) a whole copy of its own, so that

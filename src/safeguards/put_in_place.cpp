@@ -26,7 +26,7 @@ struct Placement {
 FileAttributes MainFileAttributes(FileSystem& files) {
   Lookup main = files.Find(kMainFile.name);
   if (main.result == Lookup::Result::kCouldNotTell) {
-    throw FileError(main.error, "looking up", kMainFile.name);
+    throw RunTimeError(Named(main.status, "looking up", kMainFile.name));
   }
   FileAttributes attributes;
   if (!main.found()) return attributes;
@@ -39,24 +39,22 @@ FileAttributes MainFileAttributes(FileSystem& files) {
 // file is made exclusively without following a link.
 void WriteTemporary(FileSystem& files, Placement& placement, const FileAttributes& attributes) {
   const std::string& temporary = placement.temporary;
-  int removed = files.Remove(temporary);
-  if (removed != kNoError && removed != kFileNotFound) {
-    throw FileError(removed, "removing", temporary);
-  }
+  Status removed = files.Remove(temporary);
+  if (removed.code() != kFileNotFound) ThrowIfFailed(removed, "removing", temporary);
   std::unique_ptr<File> out;
   ThrowIfFailed(files.CreateNew(temporary, &out), "creating", temporary);
   placement.written = true;
   const char* operation = "writing";
-  int error = placement.image->WriteTo(*out);
-  if (error == kNoError) {
+  Status error = placement.image->WriteTo(*out);
+  if (error.ok()) {
     operation = "flushing";
     error = out->Sync();
   }
-  if (error == kNoError) {
+  if (error.ok()) {
     operation = "closing";
     error = out->Close();
   }
-  if (error != kNoError) throw FileError(error, operation, temporary);
+  ThrowIfFailed(error, operation, temporary);
   out.reset();
   if (!placement.image->made()) {
     ThrowIfFailed(files.CopyExtendedAttributes(placement.target, temporary),
@@ -70,7 +68,7 @@ void WriteTemporary(FileSystem& files, Placement& placement, const FileAttribute
 // removal is ignored (the run ends with the first one).
 void Discard(FileSystem& files, std::vector<Placement>& placements) {
   for (Placement& placement : placements) {
-    if (placement.written && !placement.renamed) files.Remove(placement.temporary);
+    if (placement.written && !placement.renamed) files.Remove(placement.temporary).IgnoreError();
     placement.written = placement.renamed;
   }
 }
@@ -83,20 +81,20 @@ void DropBackups(const PutInPlaceSteps& steps, const std::vector<Placement>& pla
 }
 
 // Flushes each folder that took a new name, once.
-int SyncFolders(FileSystem& files, const std::vector<Placement>& placements,
-                std::string* failed) {
+Status SyncFolders(FileSystem& files, const std::vector<Placement>& placements,
+                   std::string* failed) {
   std::vector<std::string> flushed;
   for (const Placement& placement : placements) {
     if (!placement.renamed) continue;
     const std::string folder = FolderOf(placement.target);
     if (std::find(flushed.begin(), flushed.end(), folder) != flushed.end()) continue;
     flushed.push_back(folder);
-    if (int error = files.SyncDirectory(folder)) {
+    if (Status error = files.SyncDirectory(folder); !error.ok()) {
       *failed = placement.target;
       return error;
     }
   }
-  return kNoError;
+  return Status();
 }
 
 }  // namespace
@@ -159,15 +157,16 @@ void PutInPlace(FileSystem& files, const std::vector<FileImage*>& images,
   }
 
   for (Placement& placement : placements) {
-    int error = placement.image->made()
-                    ? files.RenameNoReplace(placement.temporary, placement.target)
-                    : files.Rename(placement.temporary, placement.target);
-    if (error == kNoError) {
+    Status error = placement.image->made()
+                       ? files.RenameNoReplace(placement.temporary, placement.target)
+                       : files.Rename(placement.temporary, placement.target);
+    if (error.ok()) {
       placement.renamed = true;
       continue;
     }
-    RunTimeError failure =
-        FileError(error, "renaming", placement.temporary + " to " + placement.target);
+    // The rename's failure is the one reported; those of the cleanup after
+    // it are dropped.
+    RunTimeError failure(Named(error, "renaming", placement.temporary + " to " + placement.target));
     Discard(files, placements);
     DropBackups(steps, placements);
     std::string placed;
@@ -175,14 +174,14 @@ void PutInPlace(FileSystem& files, const std::vector<FileImage*>& images,
       if (done.renamed) placed += " " + done.target;
     }
     std::string ignored;
-    SyncFolders(files, placements, &ignored);
-    steps.log_line("Put in place before the failure:" + (placed.empty() ? std::string(" none") : placed));
-    NotedFailures().clear();
+    SyncFolders(files, placements, &ignored).IgnoreError();
+    steps.log_line("Put in place before the failure:" +
+                   (placed.empty() ? std::string(" none") : placed));
     throw failure;
   }
   std::string failed;
-  if (int error = SyncFolders(files, placements, &failed)) {
-    throw FileError(error, "flushing the folder of", failed);
+  if (Status error = SyncFolders(files, placements, &failed); !error.ok()) {
+    throw RunTimeError(Named(error, "flushing the folder of", failed));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/errors.h"
+#include "platform/file_operations.h"
 #include "platform/name_parts.h"
 #include "safeguards/backups.h"
 
@@ -12,38 +13,58 @@ std::string ForeseenFailures::FolderCause(const std::string& name) {
   return "folder " + FolderOf(name);
 }
 
-void ForeseenFailures::Note(int code, const std::string& operation, const std::string& name,
-                            const std::string& cause) {
-  if (code == kNoError) return;
+void ForeseenFailures::Note(const Status& status, const std::string& operation,
+                            const std::string& name, const std::string& cause) {
+  if (status.ok()) return;
   if (std::find(causes_.begin(), causes_.end(), cause) != causes_.end()) return;
   causes_.push_back(cause);
-  lines_.push_back("Report only: a real run would fail with error " + std::to_string(code) +
-                   ", while " + FileError(code, operation, name).action);
+  lines_.push_back("Report only: a real run would fail with error " +
+                   std::to_string(status.code()) + ", while " +
+                   Named(status, operation, name).What());
 }
 
-int ReportOnlyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
-  if (int error = base_.OpenForReading(name, file)) return error;
+Status ReportOnlyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+  if (Status error = base_.OpenForReading(name, file); !error.ok()) return error;
   foreseen_.Note(base_.CheckWrite(name), "opening", name, ForeseenFailures::FileCause(name));
-  return kNoError;
+  return Status();
 }
 
-int ReportOnlyFileSystem::Remove(const std::string&) { return kNoError; }
+Status ReportOnlyFileSystem::Remove(const std::string&) { return Status(); }
 
-int ReportOnlyFileSystem::CreateNew(const std::string&, std::unique_ptr<File>*) {
-  return kAccessDenied;
+namespace {
+
+// The refusal of a change: access denied, named as the system's failure of
+// the change would be.
+Status Refused(const FileOperation& operation, std::string_view name, std::string_view to = {}) {
+  return Status(kAccessDenied, ActionText(operation, name, to));
 }
-int ReportOnlyFileSystem::Rename(const std::string&, const std::string&) { return kAccessDenied; }
-int ReportOnlyFileSystem::RenameNoReplace(const std::string&, const std::string&) {
-  return kAccessDenied;
+
+}  // namespace
+
+Status ReportOnlyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>*) {
+  return Refused(kCreating, name);
 }
-int ReportOnlyFileSystem::HardLink(const std::string&, const std::string&) { return kAccessDenied; }
-int ReportOnlyFileSystem::CreateDirectory(const std::string&) { return kAccessDenied; }
-int ReportOnlyFileSystem::RemoveDirectory(const std::string&) { return kAccessDenied; }
-int ReportOnlyFileSystem::SetAttributes(const std::string&, const FileAttributes&, bool) {
-  return kAccessDenied;
+Status ReportOnlyFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Refused(kRenaming, from, to);
 }
-int ReportOnlyFileSystem::CopyExtendedAttributes(const std::string&, const std::string&) {
-  return kAccessDenied;
+Status ReportOnlyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  return Refused(kRenaming, from, to);
+}
+Status ReportOnlyFileSystem::HardLink(const std::string& from, const std::string& to) {
+  return Refused(kLinking, from, to);
+}
+Status ReportOnlyFileSystem::CreateDirectory(const std::string& name) {
+  return Refused(kCreating, name);
+}
+Status ReportOnlyFileSystem::RemoveDirectory(const std::string& name) {
+  return Refused(kRemoving, name);
+}
+Status ReportOnlyFileSystem::SetAttributes(const std::string& name, const FileAttributes&, bool) {
+  return Refused(kSettingOwnerAndMode, name);
+}
+Status ReportOnlyFileSystem::CopyExtendedAttributes(const std::string& from,
+                                                    const std::string& to) {
+  return Refused(kCopyingExtendedAttributes, from, to);
 }
 
 void ReportOnlyFileSystem::ForeseePutInPlace(const std::vector<FileImage*>& images,
@@ -53,7 +74,7 @@ void ReportOnlyFileSystem::ForeseePutInPlace(const std::vector<FileImage*>& imag
     if (!image->Changed()) continue;
     std::string target = image->name();
     // A link that cannot be followed is foreseen under its own name.
-    if (!image->made() && base_.ResolveLink(image->name(), &target) != kNoError) {
+    if (!image->made() && !base_.ResolveLink(image->name(), &target).ok()) {
       target = image->name();
     }
     const std::string temporary = InFolder(FolderOf(target), image->layout().temporary_name);
@@ -68,7 +89,7 @@ void ReportOnlyFileSystem::ForeseePutInPlace(const std::vector<FileImage*>& imag
   // directory where it is not there yet.
   Lookup root = base_.Find(kBackupRoot);
   if (root.result == Lookup::Result::kCouldNotTell) {
-    foreseen_.Note(root.error, "looking up", kBackupRoot, ForeseenFailures::BackupCause());
+    foreseen_.Note(root.status, "looking up", kBackupRoot, ForeseenFailures::BackupCause());
   } else if (root.found()) {
     foreseen_.Note(base_.CheckChange(InFolder(root.name, "new")), "creating a folder in",
                    root.name, ForeseenFailures::BackupCause());
@@ -76,7 +97,6 @@ void ReportOnlyFileSystem::ForeseePutInPlace(const std::vector<FileImage*>& imag
     foreseen_.Note(base_.CheckChange(kBackupRoot), "creating", kBackupRoot,
                    ForeseenFailures::BackupCause());
   }
-  NotedFailures().clear();
 }
 
 }  // namespace kv

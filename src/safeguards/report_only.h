@@ -33,9 +33,10 @@ class ForeseenFailures {
   // The cause of a failure to make the backup folder.
   static std::string BackupCause() { return "backups"; }
 
-  // Notes that a real run would fail with `code` at `operation` on `name`,
-  // for `cause`; nothing where `code` is no error or `cause` is said.
-  void Note(int code, const std::string& operation, const std::string& name,
+  // Notes that a real run would fail with `status` at `operation` on `name`
+  // (where the status names no action of its own), for `cause`; nothing
+  // where `status` is ok or `cause` is said.
+  void Note(const Status& status, const std::string& operation, const std::string& name,
             const std::string& cause);
 
   const std::vector<std::string>& lines() const { return lines_; }
@@ -51,21 +52,21 @@ class ReportOnlyFileSystem : public FileSystemWrapper {
 
   // Opens for reading, and foresees whether a real run's open for update
   // would fail.
-  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
   // The one removal a run makes on its own, the erase of the ship status
   // file, ignores its failure: nothing to foresee, nothing removed.
-  int Remove(const std::string& name) override;
+  Status Remove(const std::string& name) override;
   // Nothing else a report-only run asks for changes a file or a name; each
   // is refused, so that no change can slip through.
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int HardLink(const std::string& from, const std::string& to) override;
-  int CreateDirectory(const std::string& name) override;
-  int RemoveDirectory(const std::string& name) override;
-  int SetAttributes(const std::string& name, const FileAttributes& attributes,
-                    bool with_time) override;
-  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status HardLink(const std::string& from, const std::string& to) override;
+  Status CreateDirectory(const std::string& name) override;
+  Status RemoveDirectory(const std::string& name) override;
+  Status SetAttributes(const std::string& name, const FileAttributes& attributes,
+                       bool with_time) override;
+  Status CopyExtendedAttributes(const std::string& from, const std::string& to) override;
 
   // Foresees the putting in place of each changed one of `images`, and with
   // `keep_backups` the making of the backup folder.

@@ -8,6 +8,7 @@
 #include "platform/ascii_case.h"
 #include "safeguards/backups.h"
 #include "platform/errors.h"
+#include "platform/file_operations.h"
 #include "platform/name_parts.h"
 #include "safeguards/backup_lists.h"
 #include "safeguards/sha256.h"
@@ -45,24 +46,30 @@ struct CheckedCopy {
 };
 
 // The SHA-256 and length of the file `name`.
-int DigestFile(FileSystem& files, const std::string& name, std::string* digest,
-               std::uint64_t* size) {
+Status DigestFile(FileSystem& files, const std::string& name, std::string* digest,
+                  std::uint64_t* size) {
   std::unique_ptr<File> file;
-  if (int error = files.OpenForUpdate(name, &file)) return error;
+  if (Status error = files.OpenForUpdate(name, &file); !error.ok()) return error;
   std::uint64_t length = 0;
-  if (int error = file->Length(&length)) return error;
+  if (Status error = file->Length(&length); !error.ok()) return error;
   Sha256 sha;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length)));
   for (std::uint64_t offset = 0; offset < length;) {
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - offset));
     std::span<std::uint8_t> bytes(block.data(), piece);
-    if (int error = file->ReadAt(offset, bytes)) return error;
+    if (Status error = file->ReadAt(offset, bytes); !error.ok()) return error;
     sha.Update(bytes);
     offset += piece;
   }
   *digest = HexDigest(sha.Finish());
   *size = length;
   return file->Close();
+}
+
+// A copy whose bytes are no longer those the folder's check read.
+RunTimeError ChangedSinceChecked(const std::string& path) {
+  return RunTimeError(
+      Status(kInvalidData, ActionText(kReading, path), "it changed after it was checked"));
 }
 
 class Restorer {
@@ -111,7 +118,7 @@ class Restorer {
   Lookup FindOrThrow(const std::string& name) {
     Lookup found = files_.Find(name);
     if (found.result == Lookup::Result::kCouldNotTell) {
-      throw FileError(found.error, "looking up", name);
+      throw RunTimeError(Named(found.status, "looking up", name));
     }
     return found;
   }
@@ -144,8 +151,8 @@ class Restorer {
 
   void CheckFolder() {
     std::vector<std::string> entries;
-    int listed = files_.ListFolder(folder_, &entries);
-    if (listed == kBadPath) RefuseFolder("is not a backup folder (it is no folder)");
+    Status listed = files_.ListFolder(folder_, &entries);
+    if (listed.code() == kBadPath) RefuseFolder("is not a backup folder (it is no folder)");
     ThrowIfFailed(listed, "listing", folder_);
     bool has_sums = false;
     bool has_created = false;
@@ -276,13 +283,11 @@ class Restorer {
       std::string digest;
       std::uint64_t size = 0;
       // A file that cannot be read is not as its copy.
-      if (DigestFile(files_, live.name, &digest, &size) == kNoError && digest == copy->digest &&
+      if (DigestFile(files_, live.name, &digest, &size).ok() && digest == copy->digest &&
           size == copy->size) {
-        NotedFailures().clear();
         report_(live.name + " is as in " + shown_folder + " already.");
         return 0;
       }
-      NotedFailures().clear();
     }
     const std::string target = live.found() ? live.name : data_file.name;
     const std::string line = "Restored " + target + " from " + shown_folder + ".";
@@ -323,8 +328,8 @@ class Restorer {
 
     // Whatever stands under the temporary name is removed, never written
     // through.
-    int removed = files_.Remove(temporary);
-    if (removed != kNoError && removed != kFileNotFound) throw FileError(removed, "removing", temporary);
+    Status removed = files_.Remove(temporary);
+    if (removed.code() != kFileNotFound) ThrowIfFailed(removed, "removing", temporary);
     std::unique_ptr<File> made;
     ThrowIfFailed(files_.CreateNew(temporary, &made), "creating", temporary);
     try {
@@ -342,17 +347,17 @@ class Restorer {
       }
       // Logged before the change reaches the file, after the backup's line.
       report_(line);
-      const int renamed =
+      const Status renamed =
           replace ? files_.Rename(temporary, target) : files_.RenameNoReplace(temporary, target);
-      if (renamed != kNoError && !replace && request_.unlist_created) {
-        RunTimeError failure = FileError(renamed, "renaming", temporary + " to " + target);
+      if (!renamed.ok() && !replace && request_.unlist_created) {
+        RunTimeError failure(Named(renamed, "renaming", temporary + " to " + target));
         request_.unlist_created(target);
         throw failure;
       }
       ThrowIfFailed(renamed, "renaming", temporary + " to " + target);
     } catch (const RunTimeError&) {
       made.reset();  // closed first: Windows removes no open file
-      files_.Remove(temporary);
+      files_.Remove(temporary).IgnoreError();
       throw;
     }
     const std::string folder = FolderOf(target);
@@ -370,7 +375,7 @@ class Restorer {
                    const std::string& source_path, const std::string& temporary) {
     std::uint64_t length = 0;
     ThrowIfFailed(source.Length(&length), "reading", source_path);
-    if (length != copy.size) throw RunTimeError{kInvalidData, "reading " + source_path + ": it changed after it was checked"};
+    if (length != copy.size) throw ChangedSinceChecked(source_path);
     if (length > 0) ThrowIfFailed(made.Truncate(length), "writing", temporary);
     Sha256 sha;
     std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length)));
@@ -387,7 +392,7 @@ class Restorer {
       offset += piece;
     }
     if (HexDigest(sha.Finish()) != copy.digest) {
-      throw RunTimeError{kInvalidData, "reading " + source_path + ": it changed after it was checked"};
+      throw ChangedSinceChecked(source_path);
     }
   }
 

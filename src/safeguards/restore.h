@@ -49,11 +49,11 @@ struct RestoreRequest {
   std::vector<RestorableFile> data_files;  // in the order they are restored
   // Called before a file is replaced or removed, to back it up (-K's
   // backup); its error ends the run before the change.
-  std::function<int(const std::string& name)> back_up;
+  std::function<Status(const std::string& name)> back_up;
   // Called before a file is made where none is, to list it as one the next
   // restore removes; its error ends the run before the change. `unlist` takes
   // it off again when the name was taken meanwhile and nothing was made.
-  std::function<int(const std::string& name)> list_created;
+  std::function<Status(const std::string& name)> list_created;
   std::function<void(const std::string& name)> unlist_created;
 };
 

@@ -37,7 +37,6 @@ RunAloneAnswer MakeSureRunsAlone(RunLock& lock, FileSystem& files,
       answer.line = CannotMakeSureLine(file.words);
     }
   }
-  NotedFailures().clear();  // the lookups' notes are no failure of the run
   return answer;
 }
 

@@ -19,35 +19,35 @@ bool StartsWith(std::string_view text, std::string_view start) {
 // number with one of them but that its hint would send the operator the
 // wrong way for.
 struct ErrorHint {
-  bool (*fits)(const RunTimeError& error);
+  bool (*fits)(const Status& failure);
   const char* lines[2];
 };
 
 const ErrorHint kHints[] = {
-    {[](const RunTimeError& e) { return e.cause == FailureCause::kSharingViolation; },
+    {[](const Status& e) { return e.cause() == FailureCause::kSharingViolation; },
      {"Another program has a file that must be updated open: is a node still in the game?",
       nullptr}},
-    {[](const RunTimeError& e) { return e.cause == FailureCause::kNameExists; },
+    {[](const Status& e) { return e.cause() == FailureCause::kNameExists; },
      {"A file of that name appeared while KVMedic ran: keep other programs out of the",
       "game's directory while KVMedic runs, then run it again"}},
-    {[](const RunTimeError& e) {
-       return e.code == kFileNotFound &&
-              StartsWith(e.action, std::string(kRenaming.verb) + " ");
+    {[](const Status& e) {
+       return e.code() == kFileNotFound &&
+              StartsWith(e.action(), std::string(kRenaming.verb) + " ");
      },
      {"A file vanished while KVMedic put it in place: keep other programs out of the",
       "game's directory while KVMedic runs, then run it again"}},
-    {[](const RunTimeError& e) {
-       return e.code == kAccessDenied &&
-              StartsWith(e.action, ActionText(kCreating, kBackupRoot));
+    {[](const Status& e) {
+       return e.code() == kAccessDenied &&
+              StartsWith(e.action(), ActionText(kCreating, kBackupRoot));
      },
      {"The backups cannot be made: the user running KVMedic may not create folders and",
       "files in kvmedic-backup and the game's directory"}},
-    {[](const RunTimeError& e) { return e.code == kFileNotFound; },
+    {[](const Status& e) { return e.code() == kFileNotFound; },
      {"A file required by KVMedic was not found in the KVGAME subdir", nullptr}},
-    {[](const RunTimeError& e) { return e.code == kNoFreeHandle; },
+    {[](const Status& e) { return e.code() == kNoFreeHandle; },
      {"You need to have more DOS file handles, increase the FILES=xx in your CONFIG.SYS",
       "We reccommend that you use FILES=20"}},
-    {[](const RunTimeError& e) { return e.code == kAccessDenied; },
+    {[](const Status& e) { return e.code() == kAccessDenied; },
      {"Files that must be updated have been changed to read only", nullptr}},
 };
 
@@ -63,17 +63,17 @@ std::string ShownAction(std::string_view action) {
 }  // namespace
 
 int ErrorExit(const RunTimeError& error, Console& console) {
-  const int code = error.code;
+  const int code = error.code();
   console.WriteErrorLine("KVMedic has ended in error, the errorcode is " +
                          std::to_string(code));
   for (const ErrorHint& hint : kHints) {
-    if (!hint.fits(error)) continue;
+    if (!hint.fits(error.status())) continue;
     for (const char* line : hint.lines) {
       if (line != nullptr) console.WriteErrorLine(line);
     }
     break;
   }
-  ShowWhatFailed(error.action, console);
+  ShowWhatFailed(error.action(), console);
   return code;
 }
 

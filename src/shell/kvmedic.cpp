@@ -55,10 +55,9 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
   Screen screen(platform.console);
   RunFiles run_files(platform, options.report_only);
   FileSystem& system_files = run_files.system();
-  FileSystem& log_files = run_files.log();
   FileSystem& tool_files = run_files.game();
   ReportOnlyFileSystem* const report_only = run_files.report_only();
-  Log log(screen, log_files);
+  Log log(screen, system_files);
   GameFiles files(tool_files);
   GameDay day(platform.clock);
   PassContext context{files, day, log, screen};
@@ -120,7 +119,7 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
       if (platform.privileges != nullptr) {
         // Before the first lookup of a game file (the erase below is one).
         std::string stop = KeepToGameUsersRights(*platform.privileges, parameters, options,
-                                                 files, log, log_files);
+                                                 files, log, system_files);
         if (!stop.empty()) {
           platform.console.WriteErrorLine(stop);
           return kAccessDenied;
@@ -176,7 +175,7 @@ int RunKvmedic(const std::vector<std::string>& arguments, Platform& platform,
     }
     // The log gets the lines still waiting for it and a last line that says
     // how the run ended, unless its own write is what failed.
-    log.EndWith(EndOfRunLine("has ended in error", error.code, error.action));
+    log.EndWith(EndOfRunLine("has ended in error", error.code(), error.action()));
     platform.console.Flush();
     return ErrorExit(error, platform.console);
   }

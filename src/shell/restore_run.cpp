@@ -45,23 +45,22 @@ int RunRestore(const std::vector<std::string>& parameters,
     request.data_files.push_back({layout->name, layout->temporary_name});
   }
   if (backup != nullptr) {
-    // The backup's failure, as the number the restore ends with; the line
-    // names what failed in the backup.
+    // The backup's failure, as the number the restore ends with and the
+    // line that names what failed in the backup (its hint is the number's).
     auto keep = [backup](const std::vector<BackupSource>& sources,
                          const std::vector<std::string>& created) {
       try {
         backup->WriteBackupFolder(sources, created);
       } catch (const RunTimeError& error) {
-        NotedFailures().assign(1, FailureNote{error.code, error.action, std::string()});
-        return error.code;
+        return Status(error.code(), error.action());
       }
-      return static_cast<int>(kNoError);
+      return Status();
     };
     request.back_up = [keep, &files](const std::string& name) {
       // A backup of the file a link leads to, never of the link, under the
       // data file's own name (a link's target may lie in another folder).
       std::string target = name;
-      if (int error = files.ResolveLink(name, &target)) return error;
+      if (Status error = files.ResolveLink(name, &target); !error.ok()) return error;
       return keep({{name.substr(name.find_last_of('/') + 1), target}}, {});
     };
     request.list_created = [keep](const std::string& name) { return keep({}, {name}); };

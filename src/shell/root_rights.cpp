@@ -42,7 +42,7 @@ std::string KeepToGameUsersRights(Privileges& privileges,
       if (!refusal.empty()) return kStopped + refusal;
       std::unique_ptr<File> file;
       bool made = false;
-      int error = Log::OpenFile(log_files, name, &file, &made);
+      Status error = Log::OpenFile(log_files, name, &file, &made);
       log.TakeOpened(name, error, std::move(file), made);
     }
     std::string failure = privileges.SwitchToOwner();

@@ -13,7 +13,7 @@ void StartupLoad(PassContext& context) {
   screen.ShowLine("~1Korvane ~Amodule now loading.");
 
   RecordFile main_file;
-  if (int error = context.files.TryOpen(kMainFile, &main_file)) {
+  if (Status error = context.files.TryOpen(kMainFile, &main_file); !error.ok()) {
     EarlyStop stop = OpenStop(error, kMainFile.name);
     screen.ShowLine("~1The file KVDATA.DAT is not located in the current subdir");
     screen.ShowLine("~1Change to the subdirectory where it is and rerun this util.");

@@ -97,8 +97,8 @@ TEST_F(FileImageTest, AShortFileFailsAtTheFirstRecordItLacksAndKeepsItsPartRecor
     image->ReadRecord(5, record);
     ADD_FAILURE() << "read past the end";
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, kReadError);
-    EXPECT_EQ(error.action, "reading F.DAT: record 5 is past the end of the file");
+    EXPECT_EQ(error.code(), kReadError);
+    EXPECT_EQ(error.action(), "reading F.DAT: record 5 is past the end of the file");
   }
   image->WriteRecord(0, Record(0x55));
   Bytes expected = original;

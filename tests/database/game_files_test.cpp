@@ -84,7 +84,7 @@ TEST(GameFiles, AnOpenThatFailsGivesItsNumberAndALaterOpenTriesAgain) {
     files.Open(kXenosFile);
     ADD_FAILURE() << "opened a file that is not there";
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, kFileNotFound);
+    EXPECT_EQ(error.code(), kFileNotFound);
   }
 
   EXPECT_EQ(files.TryOpen(kShipFile, &file), kNoError);

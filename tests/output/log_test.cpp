@@ -113,9 +113,9 @@ TEST_F(LogTest, AFileOpenedEarlierIsTakenByTheOpenOfItsName) {
     ASSERT_EQ(Log::OpenFile(outside_files, made ? name + ".new" : name, &file, &found_made),
               kNoError);
     EXPECT_EQ(found_made, made);
-    log_.TakeOpened(made ? name + ".new" : name, kNoError, std::move(file), found_made);
+    log_.TakeOpened(made ? name + ".new" : name, Status(), std::move(file), found_made);
   }
-  log_.TakeOpened("refused.log", kAccessDenied, nullptr, false);
+  log_.TakeOpened("refused.log", Status(kAccessDenied, "opening refused.log"), nullptr, false);
 
   auto opens_of = [this](const std::string& log_name) {
     return files_.CountOf(OpType::kFind, log_name) +
@@ -154,10 +154,10 @@ class MeddledFiles : public FileSystemWrapper {
   std::string after;
   bool armed = false;
 
-  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override {
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override {
     return Wrap(base_.OpenForUpdate(name, file), file);
   }
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override {
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override {
     return Wrap(base_.CreateNew(name, file), file);
   }
 
@@ -166,34 +166,36 @@ class MeddledFiles : public FileSystemWrapper {
    public:
     MeddledFile(std::unique_ptr<File> base, MeddledFiles& files)
         : base_(std::move(base)), files_(files) {}
-    int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
       return base_->ReadAt(offset, out);
     }
-    int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
       return base_->WriteAt(offset, data);
     }
-    int Append(std::span<const std::uint8_t> data) override {
+    Status Append(std::span<const std::uint8_t> data) override {
       if (!files_.armed) return base_->Append(data);
       files_.armed = false;
-      if (files_.written > 0) base_->Append(data.first(files_.written));
+      if (files_.written > 0) base_->Append(data.first(files_.written)).IgnoreError();
       const std::string& after = files_.after;
-      base_->Append(std::span<const std::uint8_t>(
-          reinterpret_cast<const std::uint8_t*>(after.data()), after.size()));
-      return kWriteError;
+      base_
+          ->Append(std::span<const std::uint8_t>(
+              reinterpret_cast<const std::uint8_t*>(after.data()), after.size()))
+          .IgnoreError();
+      return Status(kWriteError, "writing the log");
     }
-    int Length(std::uint64_t* length) override { return base_->Length(length); }
-    int Truncate(std::uint64_t length) override { return base_->Truncate(length); }
-    int Sync() override { return base_->Sync(); }
-    int Close() override { return base_->Close(); }
-    int Identity(FileIdentity* identity) override { return base_->Identity(identity); }
+    Status Length(std::uint64_t* length) override { return base_->Length(length); }
+    Status Truncate(std::uint64_t length) override { return base_->Truncate(length); }
+    Status Sync() override { return base_->Sync(); }
+    Status Close() override { return base_->Close(); }
+    Status Identity(FileIdentity* identity) override { return base_->Identity(identity); }
 
    private:
     std::unique_ptr<File> base_;
     MeddledFiles& files_;
   };
 
-  int Wrap(int error, std::unique_ptr<File>* file) {
-    if (error == kNoError) *file = std::make_unique<MeddledFile>(std::move(*file), *this);
+  Status Wrap(Status error, std::unique_ptr<File>* file) {
+    if (error.ok()) *file = std::make_unique<MeddledFile>(std::move(*file), *this);
     return error;
   }
 };

@@ -119,7 +119,7 @@ TEST_F(ScreenTest, FailedConsoleWriteIsAWriteError) {
     screen_.ShowLine("x");
     FAIL() << "no error";
   } catch (const RunTimeError& error) {
-    EXPECT_EQ(error.code, 101);
+    EXPECT_EQ(error.code(), 101);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/errors.h"
 #include "support/game_dir.h"
+#include "support/status_testing.h"
 #include "support/process_run.h"
 #include "support/small_tmpfs.h"
 
@@ -91,7 +92,7 @@ TEST(PosixFileSystem, ALookupSaysNotThereOnlyWhenTheSystemSaysSo) {
     Lookup found = files.Find(c.name);
     EXPECT_EQ(found.result, c.result) << c.name;
     EXPECT_EQ(found.name, c.found) << c.name;
-    EXPECT_EQ(found.error, c.error) << c.name;
+    EXPECT_EQ(found.status, c.error) << c.name;
   }
 }
 
@@ -115,15 +116,17 @@ TEST(PosixFileSystem, ALookupThatCannotListTheDirectoryCouldNotTell) {
     Lookup exact = files.Find("vashtari.dat");   // the stat answers
     int failures = 0;
     if (listed.result != Lookup::Result::kCouldNotTell) failures |= 1;
-    if (listed.error != kAccessDenied) failures |= 2;
-    if (files.LastErrorText().empty()) failures |= 4;
+    if (listed.status != kAccessDenied) failures |= 2;
+    if (listed.status.words().empty()) failures |= 4;
+    if (listed.status.action() != "looking up VASHTARI.DAT") failures |= 16;
     if (!exact.found()) failures |= 8;
     ::_exit(failures);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not could-not-tell, 2: not 5, 4: no words, 8: exact lost";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: not could-not-tell, 2: not 5, 4: no words, 8: exact lost, 16: not named";
   ::chmod(dir.PathOf("game").c_str(), 0755);
 }
 
@@ -137,10 +140,12 @@ TEST(PosixFileSystem, CreateNewRefusesEveryNameThatIsThere) {
   PosixFileSystem files(dir.path());
   for (const char* name : {"KVDATA.DAT", "folder", "link", "dangling", "hard"}) {
     std::unique_ptr<File> file;
-    EXPECT_EQ(files.CreateNew(name, &file), kAccessDenied) << name;
+    const Status made = files.CreateNew(name, &file);
+    EXPECT_EQ(made, kAccessDenied) << name;
+    EXPECT_EQ(made.action(), std::string("creating ") + name);
     EXPECT_EQ(file, nullptr) << name;
     // Its own hint: the name is there, not read-only.
-    EXPECT_EQ(files.LastErrorCause(), FailureCause::kNameExists) << name;
+    EXPECT_EQ(made.cause(), FailureCause::kNameExists) << name;
   }
   EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), Bytes(4, 9));
   EXPECT_FALSE(dir.Exists("made-through-the-link"));
@@ -155,16 +160,19 @@ TEST(PosixFileSystem, RenameNoReplaceNeverReplaces) {
   dir.WriteFile("taken", Bytes{2});
   fs::create_symlink("gone", dir.PathOf("dangling"));
   PosixFileSystem files(dir.path());
-  EXPECT_EQ(files.RenameNoReplace("new", "taken"), kAccessDenied);
-  EXPECT_EQ(files.LastErrorCause(), FailureCause::kNameExists);
+  const Status taken = files.RenameNoReplace("new", "taken");
+  EXPECT_EQ(taken, kAccessDenied);
+  EXPECT_EQ(taken.action(), "renaming new to taken");
+  EXPECT_EQ(taken.cause(), FailureCause::kNameExists);
   EXPECT_EQ(files.RenameNoReplace("new", "dangling"), kAccessDenied);
   EXPECT_EQ(dir.ReadFile("new"), Bytes{1});
   EXPECT_EQ(dir.ReadFile("taken"), Bytes{2});
   EXPECT_EQ(files.RenameNoReplace("new", "free"), 0);
   EXPECT_FALSE(dir.Exists("new"));
   EXPECT_EQ(dir.ReadFile("free"), Bytes{1});
-  EXPECT_EQ(files.RenameNoReplace("new", "other"), kFileNotFound);
-  EXPECT_EQ(files.LastErrorCause(), FailureCause::kNameGone);
+  const Status gone = files.RenameNoReplace("new", "other");
+  EXPECT_EQ(gone, kFileNotFound);
+  EXPECT_EQ(gone.cause(), FailureCause::kNameGone);
 }
 
 TEST(PosixFileSystem, AShortWriteOnAFullDiskIsNoSpaceLeft) {
@@ -178,9 +186,10 @@ TEST(PosixFileSystem, AShortWriteOnAFullDiskIsNoSpaceLeft) {
   // One call for more than the disk holds: the system writes what fits and
   // says nothing more.
   const Bytes block(100 * 1024, 7);
-  EXPECT_EQ(file->WriteAt(0, block), kWriteError);
-  EXPECT_EQ(files.LastErrorText(), std::strerror(ENOSPC));
-  EXPECT_EQ(files.LastErrorCause(), FailureCause::kNoRoom);
+  const Status written = file->WriteAt(0, block);
+  EXPECT_EQ(written, kWriteError);
+  EXPECT_EQ(written.What(), std::string("writing big: ") + std::strerror(ENOSPC));
+  EXPECT_EQ(written.cause(), FailureCause::kNoRoom);
 }
 
 TEST(PosixFileSystem, AShortWriteWithRoomLeftHasNoWords) {
@@ -194,9 +203,10 @@ TEST(PosixFileSystem, AShortWriteWithRoomLeftHasNoWords) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(9);
     PosixFileSystem files(dir.path());
     std::unique_ptr<File> file;
-    if (files.CreateNew("big", &file) != 0) ::_exit(8);
-    if (file->WriteAt(0, Bytes(8192, 7)) != kWriteError) ::_exit(1);
-    ::_exit(files.LastErrorText().empty() ? 0 : 2);
+    if (!files.CreateNew("big", &file).ok()) ::_exit(8);
+    const Status written = file->WriteAt(0, Bytes(8192, 7));
+    if (written != kWriteError) ::_exit(1);
+    ::_exit(written.What() == "writing big" ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

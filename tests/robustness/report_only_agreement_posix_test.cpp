@@ -28,6 +28,7 @@
 #include "passes/pass_context.h"
 #include "passes/passes.h"
 #include "platform/ascii_case.h"
+#include "platform/file_operations.h"
 #include "platform/errors.h"
 #include "platform/file_system_wrapper.h"
 #include "safeguards/report_only.h"
@@ -39,6 +40,7 @@
 #include "support/native_file_system.h"
 #include "support/process_run.h"
 #include "support/recording_console.h"
+#include "support/status_testing.h"
 
 namespace kv {
 namespace {
@@ -56,19 +58,29 @@ constexpr const char* kForeseenStart = "LOG-> Report only: a real run would fail
 class LockedFolder : public FileSystemWrapper {
  public:
   explicit LockedFolder(FileSystem& base) : FileSystemWrapper(base) {}
-  int CreateNew(const std::string&, std::unique_ptr<File>*) override { return kAccessDenied; }
+  // Its refusals carry no system's words.
+  Status CreateNew(const std::string& name, std::unique_ptr<File>*) override {
+    return testing::Outcome(kAccessDenied, kCreating, name);
+  }
   // As the system answers: a name that is not there is not found before the
   // folder refuses its removal.
-  int Remove(const std::string& name) override {
-    return base_.Find(name).found() ? kAccessDenied : kFileNotFound;
+  Status Remove(const std::string& name) override {
+    return testing::Outcome(base_.Find(name).found() ? kAccessDenied : kFileNotFound, kRemoving,
+                            name);
   }
-  int Rename(const std::string&, const std::string&) override { return kAccessDenied; }
-  int RenameNoReplace(const std::string&, const std::string&) override { return kAccessDenied; }
-  int CreateDirectory(const std::string&) override { return kAccessDenied; }
-  int RemoveDirectory(const std::string&) override { return kAccessDenied; }
-  int CheckChange(const std::string&) override { return kAccessDenied; }
-  // No system's words are passed on: its own refusals have none to add.
-  std::string LastErrorText() override { return std::string(); }
+  Status Rename(const std::string& from, const std::string& to) override {
+    return testing::Outcome(kAccessDenied, kRenaming, from, to);
+  }
+  Status RenameNoReplace(const std::string& from, const std::string& to) override {
+    return testing::Outcome(kAccessDenied, kRenaming, from, to);
+  }
+  Status CreateDirectory(const std::string& name) override {
+    return testing::Outcome(kAccessDenied, kCreating, name);
+  }
+  Status RemoveDirectory(const std::string& name) override {
+    return testing::Outcome(kAccessDenied, kRemoving, name);
+  }
+  Status CheckChange(const std::string&) override { return Status(kAccessDenied, std::string()); }
 };
 
 // How a game directory differs from the sample universe's files.

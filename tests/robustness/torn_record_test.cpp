@@ -45,7 +45,7 @@ TEST(TornRecord, AFailedRecordWriteIsPutDownWholeAndStillEndsTheRun) {
       RecordFile(image).WriteRecord(1, record);
       PutInPlace(files, {&image}, {nullptr, [] {}, [](const std::string&) {}});
     } catch (const RunTimeError& error) {
-      code = error.code;
+      code = error.code();
     }
     EXPECT_EQ(code, kWriteError) << failure.name;
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/file_operations.h"
 #include "platform/file_system_wrapper.h"
 #include "platform/posix/posix_file_system.h"
 #include "safeguards/backups.h"
@@ -45,7 +46,9 @@ class TightUmask {
 class WithoutLinks : public FileSystemWrapper {
  public:
   using FileSystemWrapper::FileSystemWrapper;
-  int HardLink(const std::string&, const std::string&) override { return kAccessDenied; }
+  Status HardLink(const std::string& from, const std::string& to) override {
+    return Status(kAccessDenied, ActionText(kLinking, from, to));
+  }
 };
 
 class BackupAttributes : public ::testing::TestWithParam<bool> {

@@ -79,7 +79,7 @@ class BackupsTest : public ::testing::Test {
     try {
       backups().WriteBackupFolder({{"KVDATA.DAT", "KVDATA.DAT"}});
     } catch (const RunTimeError& error) {
-      return error.code;
+      return error.code();
     }
     return kNoError;
   }
@@ -167,34 +167,43 @@ TEST_F(BackupsTest, EachBackupIsListedWithItsSizeAndDigestAndEachFileMadeInCreat
   EXPECT_EQ(BackupNames(memory_), std::vector<std::string>{});
 }
 
+// The error names the step that failed, with the system's words: not the
+// link that failed first and was handled by a copy, nor a step of the
+// cleanup after it.
 TEST_F(BackupsTest, AFailedBackupLeavesNoFolderAndReportsNothing) {
+  const std::string partial = kBackup + kPartialBackupEnding;
   struct Case {
     OpType type;
     std::string name;
     int code;
+    std::string action;
   };
   const Case cases[] = {
-      {OpType::kCreateDirectory, kFolder, kAccessDenied},
-      {OpType::kWrite, kBackup + kPartialBackupEnding, kWriteError},
-      {OpType::kSync, kBackup + kPartialBackupEnding, kWriteError},
-      {OpType::kRenameNoReplace, kBackup + kPartialBackupEnding, kAccessDenied},
-      {OpType::kSyncDirectory, kFolder, kWriteError},
+      {OpType::kCreateDirectory, kFolder, kAccessDenied, "creating " + kFolder},
+      {OpType::kWrite, partial, kWriteError, "writing " + partial},
+      {OpType::kSync, partial, kWriteError, "flushing " + partial},
+      {OpType::kRenameNoReplace, partial, kAccessDenied, "renaming " + partial + " to " + kBackup},
+      // Flushed again by the cleanup, which fails too.
+      {OpType::kSyncDirectory, kFolder, kWriteError, "flushing " + kFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(OpTypeName(c.type) + std::string(" ") + c.name);
     memory_.Load(original_);
     FaultyFileSystem faulty(memory_);
-    faulty.FailAlways(OpType::kHardLink, "KVDATA.DAT", kAccessDenied);
-    faulty.FailAlways(c.type, c.name, c.code);
+    faulty.FailAlways(OpType::kHardLink, "KVDATA.DAT", kAccessDenied, "Operation not permitted");
+    faulty.FailAlways(c.type, c.name, c.code, "the system's words");
     std::vector<std::string> reported;
     Backups backups(faulty, clock_, [&](const std::string& path) { reported.push_back(path); });
     int code = kNoError;
+    std::string action;
     try {
       backups.WriteBackupFolder({{"KVDATA.DAT", "KVDATA.DAT"}});
     } catch (const RunTimeError& error) {
-      code = error.code;
+      code = error.code();
+      action = error.action();
     }
     EXPECT_EQ(code, c.code);
+    EXPECT_EQ(action, c.action + ": the system's words");
     EXPECT_TRUE(reported.empty());
     EXPECT_EQ(BackupNames(memory_), std::vector<std::string>{});
     EXPECT_EQ(memory_.Files(), original_);
@@ -222,8 +231,8 @@ TEST_F(BackupsTest, ARunInTheSameSecondTakesTheNextFreeSuffix) {
 class CaseBlindFolders : public MemoryFileSystem {
  public:
   using MemoryFileSystem::MemoryFileSystem;
-  int CreateDirectory(const std::string& name) override {
-    if (Find(name).found()) return kAccessDenied;
+  Status CreateDirectory(const std::string& name) override {
+    if (Find(name).found()) return Status(kAccessDenied, "creating " + name);
     return MemoryFileSystem::CreateDirectory(name);
   }
 };

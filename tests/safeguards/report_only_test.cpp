@@ -80,7 +80,11 @@ TEST(ForeseenFailures, SaysEachCauseOnce) {
     SCOPED_TRACE(c.what);
     ForeseenFailures foreseen;
     for (const Failure& failure : c.failures) {
-      foreseen.Note(failure.code, failure.operation, failure.name, CauseOf(failure));
+      // A foreseeing check's failure names no operation: the caller does.
+      const Status status = failure.code == kNoError
+                                ? Status()
+                                : Status(static_cast<ErrorNumber>(failure.code), std::string());
+      foreseen.Note(status, failure.operation, failure.name, CauseOf(failure));
     }
     std::vector<std::string> expected;
     for (const std::string& action : c.expected_actions) {

@@ -1,5 +1,7 @@
 #include "support/faulty_file_system.h"
 
+#include "support/status_testing.h"
+
 namespace kv::testing {
 
 const char* OpTypeName(OpType type) {
@@ -43,62 +45,72 @@ class FaultyFile : public File {
   FaultyFile(std::unique_ptr<File> base, std::string name, FaultyFileSystem& fs)
       : base_(std::move(base)), name_(std::move(name)), fs_(fs) {}
 
-  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     bool partial = false;
     if (int code = fs_.Check(OpType::kRead, name_, offset, out.size(), &partial)) {
-      if (partial) base_->ReadAt(offset, out.first(out.size() / 2));
-      return code;
+      if (partial) base_->ReadAt(offset, out.first(out.size() / 2)).IgnoreError();
+      return fs_.Injected(code, &kReading, name_);
     }
     return base_->ReadAt(offset, out);
   }
-  int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     bool partial = false;
     if (int code = fs_.Check(OpType::kWrite, name_, offset, data.size(), &partial)) {
-      if (partial) base_->WriteAt(offset, data.first(data.size() / 2));
-      return code;
+      if (partial) base_->WriteAt(offset, data.first(data.size() / 2)).IgnoreError();
+      return fs_.Injected(code, &kWriting, name_);
     }
     return base_->WriteAt(offset, data);
   }
-  int Append(std::span<const std::uint8_t> data) override {
+  Status Append(std::span<const std::uint8_t> data) override {
     std::uint64_t end = 0;
-    base_->Length(&end);  // where the write goes, for the journal
+    base_->Length(&end).IgnoreError();  // where the write goes, for the journal
     bool partial = false;
     if (int code = fs_.Check(OpType::kWrite, name_, end, data.size(), &partial)) {
-      if (partial) base_->Append(data.first(data.size() / 2));
-      return code;
+      if (partial) base_->Append(data.first(data.size() / 2)).IgnoreError();
+      return fs_.Injected(code, &kWriting, name_);
     }
     return base_->Append(data);
   }
-  int Length(std::uint64_t* length) override {
+  Status Length(std::uint64_t* length) override {
     bool partial = false;
-    if (int code = fs_.Check(OpType::kLength, name_, 0, 0, &partial)) return code;
+    if (int code = fs_.Check(OpType::kLength, name_, 0, 0, &partial)) {
+      return fs_.Injected(code, &kReading, name_);
+    }
     return base_->Length(length);
   }
-  int Truncate(std::uint64_t length) override {
+  Status Truncate(std::uint64_t length) override {
     bool partial = false;
-    if (int code = fs_.Check(OpType::kTruncate, name_, length, 0, &partial)) return code;
+    if (int code = fs_.Check(OpType::kTruncate, name_, length, 0, &partial)) {
+      return fs_.Injected(code, &kWriting, name_);
+    }
     return base_->Truncate(length);
   }
-  int Sync() override {
+  Status Sync() override {
     bool partial = false;
-    if (int code = fs_.Check(OpType::kSync, name_, 0, 0, &partial)) return code;
+    if (int code = fs_.Check(OpType::kSync, name_, 0, 0, &partial)) {
+      return fs_.Injected(code, &kFlushing, name_);
+    }
     return base_->Sync();
   }
-  int Identity(FileIdentity* identity) override {
+  Status Identity(FileIdentity* identity) override {
     bool partial = false;
-    if (int code = fs_.Check(OpType::kFileIdentity, name_, 0, 0, &partial)) return code;
+    if (int code = fs_.Check(OpType::kFileIdentity, name_, 0, 0, &partial)) {
+      return fs_.Injected(code, &kLookingUp, name_);
+    }
     return base_->Identity(identity);
   }
-  int NextData(std::uint64_t offset, std::uint64_t* data) override {
+  Status NextData(std::uint64_t offset, std::uint64_t* data) override {
     bool partial = false;
-    if (int code = fs_.Check(OpType::kNextData, name_, offset, 0, &partial)) return code;
+    if (int code = fs_.Check(OpType::kNextData, name_, offset, 0, &partial)) {
+      return fs_.Injected(code, &kReading, name_);
+    }
     return base_->NextData(offset, data);
   }
-  int Close() override {
+  Status Close() override {
     bool partial = false;
     int code = fs_.Check(OpType::kClose, name_, 0, 0, &partial);
-    int result = base_->Close();
-    return code != 0 ? code : result;
+    Status result = base_->Close();
+    return code != 0 ? fs_.Injected(code, &kClosing, name_) : result;
   }
 
  private:
@@ -112,6 +124,15 @@ class FaultyFile : public File {
 void FaultyFileSystem::FailAlways(OpType type, std::string name, int code, std::string words,
                                   FailureCause cause) {
   always_.push_back({type, std::move(name), code, std::move(words), cause});
+}
+
+Status FaultyFileSystem::Injected(int code, const FileOperation* operation, std::string_view name,
+                                  std::string_view to) const {
+  std::string words = injected_words_ ? *injected_words_ : std::string();
+  if (operation == nullptr) {
+    return Status(static_cast<ErrorNumber>(code), std::string(), std::move(words), injected_cause_);
+  }
+  return Outcome(code, *operation, name, to, std::move(words), injected_cause_);
 }
 
 int FaultyFileSystem::CountOf(OpType type, const std::string& name) const {
@@ -160,7 +181,7 @@ Lookup FaultyFileSystem::Find(const std::string& name) {
   not_there_ = false;
   if (int code = Check(OpType::kFind, name, 0, 0, &partial)) {
     if (not_there_) return {};
-    return {Lookup::Result::kCouldNotTell, std::string(), code};
+    return {Lookup::Result::kCouldNotTell, std::string(), Injected(code, &kLookingUp, name)};
   }
   for (const std::string& hidden : hidden_) {
     if (hidden == name) return {};
@@ -168,122 +189,157 @@ Lookup FaultyFileSystem::Find(const std::string& name) {
   return base_.Find(name);
 }
 
-int FaultyFileSystem::OpenForUpdate(const std::string& name,
-                                    std::unique_ptr<File>* file) {
+Status FaultyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
   bool partial = false;
-  if (int code = Check(OpType::kOpenForUpdate, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kOpenForUpdate, name, 0, 0, &partial)) {
+    return Injected(code, &kOpening, name);
+  }
   std::unique_ptr<File> base;
-  int code = base_.OpenForUpdate(name, &base);
-  if (code == 0) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
+  Status code = base_.OpenForUpdate(name, &base);
+  if (code.ok()) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
   return code;
 }
 
-int FaultyFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+Status FaultyFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
   bool partial = false;
-  if (int code = Check(OpType::kOpenForReading, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kOpenForReading, name, 0, 0, &partial)) {
+    return Injected(code, &kOpening, name);
+  }
   std::unique_ptr<File> base;
-  int code = base_.OpenForReading(name, &base);
-  if (code == 0) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
+  Status code = base_.OpenForReading(name, &base);
+  if (code.ok()) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
   return code;
 }
 
-int FaultyFileSystem::CheckWrite(const std::string& name) {
+Status FaultyFileSystem::CheckWrite(const std::string& name) {
   bool partial = false;
-  if (int code = Check(OpType::kCheckWrite, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kCheckWrite, name, 0, 0, &partial)) {
+    return Injected(code, nullptr, name);
+  }
   return base_.CheckWrite(name);
 }
 
-int FaultyFileSystem::HardLink(const std::string& from, const std::string& to) {
+Status FaultyFileSystem::HardLink(const std::string& from, const std::string& to) {
   bool partial = false;
-  if (int code = Check(OpType::kHardLink, from, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kHardLink, from, 0, 0, &partial)) {
+    return Injected(code, &kLinking, from, to);
+  }
   return base_.HardLink(from, to);
 }
 
-int FaultyFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
+Status FaultyFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
   bool partial = false;
-  if (int code = Check(OpType::kCopyExtendedAttributes, to, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kCopyExtendedAttributes, to, 0, 0, &partial)) {
+    return Injected(code, &kCopyingExtendedAttributes, from, to);
+  }
   return base_.CopyExtendedAttributes(from, to);
 }
 
-int FaultyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+Status FaultyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   bool partial = false;
-  if (int code = Check(OpType::kCreateNew, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kCreateNew, name, 0, 0, &partial)) {
+    return Injected(code, &kCreating, name);
+  }
   std::unique_ptr<File> base;
-  int code = base_.CreateNew(name, &base);
-  if (code == 0) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
+  Status code = base_.CreateNew(name, &base);
+  if (code.ok()) *file = std::make_unique<FaultyFile>(std::move(base), name, *this);
   return code;
 }
 
-int FaultyFileSystem::Remove(const std::string& name) {
+Status FaultyFileSystem::Remove(const std::string& name) {
   bool partial = false;
-  if (int code = Check(OpType::kRemove, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kRemove, name, 0, 0, &partial)) {
+    return Injected(code, &kRemoving, name);
+  }
   return base_.Remove(name);
 }
 
-int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+Status FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   bool partial = false;
-  if (int code = Check(OpType::kRename, from, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kRename, from, 0, 0, &partial)) {
+    return Injected(code, &kRenaming, from, to);
+  }
   return base_.Rename(from, to);
 }
 
-int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+Status FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   bool partial = false;
-  if (int code = Check(OpType::kRenameNoReplace, from, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kRenameNoReplace, from, 0, 0, &partial)) {
+    return Injected(code, &kRenaming, from, to);
+  }
   return base_.RenameNoReplace(from, to);
 }
 
-int FaultyFileSystem::CreateDirectory(const std::string& name) {
+Status FaultyFileSystem::CreateDirectory(const std::string& name) {
   bool partial = false;
-  if (int code = Check(OpType::kCreateDirectory, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kCreateDirectory, name, 0, 0, &partial)) {
+    return Injected(code, &kCreating, name);
+  }
   return base_.CreateDirectory(name);
 }
 
-int FaultyFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+Status FaultyFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
   bool partial = false;
-  if (int code = Check(OpType::kListFolder, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kListFolder, name, 0, 0, &partial)) {
+    return Injected(code, &kListing, name);
+  }
   return base_.ListFolder(name, names);
 }
 
-int FaultyFileSystem::RemoveDirectory(const std::string& name) {
+Status FaultyFileSystem::RemoveDirectory(const std::string& name) {
   bool partial = false;
-  if (int code = Check(OpType::kRemoveDirectory, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kRemoveDirectory, name, 0, 0, &partial)) {
+    return Injected(code, &kRemoving, name);
+  }
   return base_.RemoveDirectory(name);
 }
 
-int FaultyFileSystem::SyncDirectory(const std::string& folder) {
+Status FaultyFileSystem::SyncDirectory(const std::string& folder) {
   bool partial = false;
-  if (int code = Check(OpType::kSyncDirectory, folder, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kSyncDirectory, folder, 0, 0, &partial)) {
+    return Injected(code, &kFlushing, FolderName(folder));
+  }
   return base_.SyncDirectory(folder);
 }
 
-int FaultyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+Status FaultyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   bool partial = false;
-  if (int code = Check(OpType::kIdentity, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kIdentity, name, 0, 0, &partial)) {
+    return Injected(code, &kLookingUp, name);
+  }
   return base_.Identity(name, identity);
 }
 
-int FaultyFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
+Status FaultyFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
   bool partial = false;
-  if (int code = Check(OpType::kAttributes, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kAttributes, name, 0, 0, &partial)) {
+    return Injected(code, &kLookingUp, name);
+  }
   return base_.Attributes(name, attributes);
 }
 
-int FaultyFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
-                                    bool with_time) {
+Status FaultyFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
+                                       bool with_time) {
   bool partial = false;
-  if (int code = Check(OpType::kSetAttributes, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kSetAttributes, name, 0, 0, &partial)) {
+    return Injected(code, &kSettingOwnerAndMode, name);
+  }
   return base_.SetAttributes(name, attributes, with_time);
 }
 
-int FaultyFileSystem::ResolveLink(const std::string& name, std::string* target) {
+Status FaultyFileSystem::ResolveLink(const std::string& name, std::string* target) {
   bool partial = false;
-  if (int code = Check(OpType::kResolveLink, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kResolveLink, name, 0, 0, &partial)) {
+    return Injected(code, &kLookingUp, name);
+  }
   return base_.ResolveLink(name, target);
 }
 
-int FaultyFileSystem::CheckChange(const std::string& name) {
+Status FaultyFileSystem::CheckChange(const std::string& name) {
   bool partial = false;
-  if (int code = Check(OpType::kCheckChange, name, 0, 0, &partial)) return code;
+  if (int code = Check(OpType::kCheckChange, name, 0, 0, &partial)) {
+    return Injected(code, nullptr, name);
+  }
   return base_.CheckChange(name);
 }
 

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/file_operations.h"
 #include "platform/file_system.h"
+#include "support/status_testing.h"
 
 namespace kv::testing {
 
@@ -62,9 +65,9 @@ struct Fault {
                                // as on a disk that stays full
   bool not_there = false;      // a lookup that fails answers "not there" for a
                                // name that is there, instead of "could not tell"
-  const char* words = "";      // the system's words for the cause, as
-                               // LastErrorText gives them after the failure
-  FailureCause cause = FailureCause::kOther;  // as LastErrorCause gives it
+  const char* words = "";      // the system's words for the cause, in the
+                               // failure's status
+  FailureCause cause = FailureCause::kOther;  // the status's cause
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -95,37 +98,34 @@ class FaultyFileSystem : public FileSystem {
   int fired_at() const { return fired_at_; }
 
   Lookup Find(const std::string& name) override;
-  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
-  int CheckWrite(const std::string& name) override;
-  int HardLink(const std::string& from, const std::string& to) override;
-  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
-  int Remove(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& folder) override;
-  int CreateDirectory(const std::string& name) override;
-  int RemoveDirectory(const std::string& name) override;
-  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
-  int Identity(const std::string& name, FileIdentity* identity) override;
-  int Attributes(const std::string& name, FileAttributes* attributes) override;
-  int SetAttributes(const std::string& name, const FileAttributes& attributes,
-                    bool with_time) override;
-  int ResolveLink(const std::string& name, std::string* target) override;
-  int CheckChange(const std::string& name) override;
-  // The words of the fault when the last failure was one, else the base's.
-  std::string LastErrorText() override {
-    return injected_words_ ? *injected_words_ : base_.LastErrorText();
-  }
-  FailureCause LastErrorCause() override {
-    return injected_words_ ? injected_cause_ : base_.LastErrorCause();
-  }
-
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  Status OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  Status CheckWrite(const std::string& name) override;
+  Status HardLink(const std::string& from, const std::string& to) override;
+  Status CopyExtendedAttributes(const std::string& from, const std::string& to) override;
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status Remove(const std::string& name) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status SyncDirectory(const std::string& folder) override;
+  Status CreateDirectory(const std::string& name) override;
+  Status RemoveDirectory(const std::string& name) override;
+  Status ListFolder(const std::string& name, std::vector<std::string>* names) override;
+  Status Identity(const std::string& name, FileIdentity* identity) override;
+  Status Attributes(const std::string& name, FileAttributes* attributes) override;
+  Status SetAttributes(const std::string& name, const FileAttributes& attributes,
+                       bool with_time) override;
+  Status ResolveLink(const std::string& name, std::string* target) override;
+  Status CheckChange(const std::string& name) override;
   // Journals the operation and returns the error to inject, or 0; sets
   // `*partial` for a fault that does half its work first.
   int Check(OpType type, const std::string& name, std::uint64_t offset,
             std::uint64_t size, bool* partial);
+  // The failure `code` that Check injected, of `operation` on `name` (and
+  // `to`; no operation for a foreseeing check), with the fault's words and
+  // cause.
+  Status Injected(int code, const FileOperation* operation, std::string_view name,
+                  std::string_view to = {}) const;
 
  private:
   FileSystem& base_;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/errors.h"
+#include "support/status_testing.h"
 
 namespace kv::testing {
 
@@ -16,39 +17,42 @@ FileIdentity IdentityOf(const std::shared_ptr<std::vector<std::uint8_t>>& bytes)
 
 class MemoryFile : public File {
  public:
-  explicit MemoryFile(std::shared_ptr<std::vector<std::uint8_t>> bytes)
-      : bytes_(std::move(bytes)) {}
+  MemoryFile(std::shared_ptr<std::vector<std::uint8_t>> bytes, std::string name)
+      : bytes_(std::move(bytes)), name_(std::move(name)) {}
 
-  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-    if (offset > bytes_->size() || bytes_->size() - offset < out.size()) return kReadError;
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    if (offset > bytes_->size() || bytes_->size() - offset < out.size()) {
+      return Outcome(kReadError, kReading, name_);
+    }
     std::copy_n(bytes_->begin() + static_cast<std::ptrdiff_t>(offset), out.size(),
                 out.begin());
-    return kNoError;
+    return Status();
   }
-  int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     if (bytes_->size() < offset + data.size()) {
       bytes_->resize(static_cast<std::size_t>(offset + data.size()), 0);
     }
     std::copy(data.begin(), data.end(), bytes_->begin() + static_cast<std::ptrdiff_t>(offset));
-    return kNoError;
+    return Status();
   }
-  int Length(std::uint64_t* length) override {
+  Status Length(std::uint64_t* length) override {
     *length = bytes_->size();
-    return kNoError;
+    return Status();
   }
-  int Truncate(std::uint64_t length) override {
+  Status Truncate(std::uint64_t length) override {
     bytes_->resize(static_cast<std::size_t>(length), 0);
-    return kNoError;
+    return Status();
   }
-  int Sync() override { return kNoError; }
-  int Close() override { return kNoError; }
-  int Identity(FileIdentity* identity) override {
+  Status Sync() override { return Status(); }
+  Status Close() override { return Status(); }
+  Status Identity(FileIdentity* identity) override {
     *identity = IdentityOf(bytes_);
-    return kNoError;
+    return Status();
   }
 
  private:
   std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+  std::string name_;
 };
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
@@ -91,14 +95,14 @@ const std::vector<std::uint8_t>* MemoryFileSystem::BytesOf(const std::string& na
 }
 
 Lookup MemoryFileSystem::Find(const std::string& name) {
-  if (Exists(name)) return {Lookup::Result::kFound, name, 0};
+  if (Exists(name)) return {Lookup::Result::kFound, name, Status()};
   if (name.find('/') != std::string::npos) return {};
   // The map is sorted, so the first match is the first in sorted order.
   for (const auto& [found, bytes] : files_) {
-    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, 0};
+    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, Status()};
   }
   for (const std::string& found : folders_) {
-    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, 0};
+    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, Status()};
   }
   return {};
 }
@@ -107,31 +111,33 @@ bool MemoryFileSystem::Exists(const std::string& name) const {
   return files_.count(name) != 0 || folders_.count(name) != 0;
 }
 
-int MemoryFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
-  if (folders_.count(name) != 0) return kAccessDenied;
+Status MemoryFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+  if (folders_.count(name) != 0) return Outcome(kAccessDenied, kOpening, name);
   auto it = files_.find(name);
-  if (it == files_.end()) return kFileNotFound;
-  *file = std::make_unique<MemoryFile>(it->second);
-  return kNoError;
+  if (it == files_.end()) return Outcome(kFileNotFound, kOpening, name);
+  *file = std::make_unique<MemoryFile>(it->second, name);
+  return Status();
 }
 
-int MemoryFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
-  if (Exists(name)) return kAccessDenied;
+Status MemoryFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+  if (Exists(name)) return Outcome(kAccessDenied, kCreating, name);
   std::string folder = FolderOf(name);
-  if (name.empty() || (!folder.empty() && folders_.count(folder) == 0)) return kFileNotFound;
+  if (name.empty() || (!folder.empty() && folders_.count(folder) == 0)) {
+    return Outcome(kFileNotFound, kCreating, name);
+  }
   Contents& bytes = files_[name];
   bytes = std::make_shared<std::vector<std::uint8_t>>();
-  *file = std::make_unique<MemoryFile>(bytes);
-  return kNoError;
+  *file = std::make_unique<MemoryFile>(bytes, name);
+  return Status();
 }
 
-int MemoryFileSystem::Remove(const std::string& name) {
-  return files_.erase(name) != 0 ? kNoError : kFileNotFound;
+Status MemoryFileSystem::Remove(const std::string& name) {
+  return Outcome(files_.erase(name) != 0 ? kNoError : kFileNotFound, kRemoving, name);
 }
 
-int MemoryFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+Status MemoryFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
   if (!name.empty() && folders_.count(name) == 0) {
-    return files_.count(name) != 0 ? kBadPath : kFileNotFound;
+    return Outcome(files_.count(name) != 0 ? kBadPath : kFileNotFound, kListing, name);
   }
   std::set<std::string> found;
   auto add = [&](const std::string& path) {
@@ -140,12 +146,12 @@ int MemoryFileSystem::ListFolder(const std::string& name, std::vector<std::strin
   for (const auto& [path, bytes] : files_) add(path);
   for (const std::string& folder : folders_) add(folder);
   names->assign(found.begin(), found.end());
-  return kNoError;
+  return Status();
 }
 
-int MemoryFileSystem::RemoveDirectory(const std::string& name) {
-  if (files_.count(name) != 0) return kBadPath;  // no folder
-  if (folders_.count(name) == 0) return kFileNotFound;
+Status MemoryFileSystem::RemoveDirectory(const std::string& name) {
+  if (files_.count(name) != 0) return Outcome(kBadPath, kRemoving, name);  // no folder
+  if (folders_.count(name) == 0) return Outcome(kFileNotFound, kRemoving, name);
   // Only an empty folder goes.
   const std::string inside = name + "/";
   auto holds = [&](const std::string& other) { return other.rfind(inside, 0) == 0; };
@@ -153,56 +159,65 @@ int MemoryFileSystem::RemoveDirectory(const std::string& name) {
   auto folder = folders_.lower_bound(inside);
   if ((file != files_.end() && holds(file->first)) ||
       (folder != folders_.end() && holds(*folder))) {
-    return kAccessDenied;
+    return Outcome(kAccessDenied, kRemoving, name);
   }
   folders_.erase(name);
-  return kNoError;
+  return Status();
 }
 
-int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   auto it = files_.find(from);
-  if (it == files_.end()) return kFileNotFound;
-  if (folders_.count(to) != 0) return kAccessDenied;
+  if (it == files_.end()) return Outcome(kFileNotFound, kRenaming, from, to);
+  if (folders_.count(to) != 0) return Outcome(kAccessDenied, kRenaming, from, to);
   Contents bytes = it->second;
   files_.erase(it);
   files_[to] = std::move(bytes);
-  return kNoError;
+  return Status();
 }
 
-int MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  if (files_.count(from) == 0) return kFileNotFound;
-  if (Exists(to)) return kAccessDenied;
+Status MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (files_.count(from) == 0) return Outcome(kFileNotFound, kRenaming, from, to);
+  if (Exists(to)) return Outcome(kAccessDenied, kRenaming, from, to);
   return Rename(from, to);
 }
 
-int MemoryFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+Status MemoryFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   auto it = files_.find(name);
-  if (it == files_.end()) return folders_.count(name) != 0 ? kAccessDenied : kFileNotFound;
+  if (it == files_.end()) {
+    return Outcome(folders_.count(name) != 0 ? kAccessDenied : kFileNotFound, kLookingUp, name);
+  }
   *identity = IdentityOf(it->second);
-  return kNoError;
+  return Status();
 }
 
-int MemoryFileSystem::CheckWrite(const std::string& name) {
-  if (folders_.count(name) != 0) return kAccessDenied;
-  return files_.count(name) != 0 ? kNoError : kFileNotFound;
+Status MemoryFileSystem::CheckWrite(const std::string& name) {
+  if (folders_.count(name) != 0) return Status(kAccessDenied, std::string());
+  if (files_.count(name) == 0) return Status(kFileNotFound, std::string());
+  return Status();
 }
 
-int MemoryFileSystem::HardLink(const std::string& from, const std::string& to) {
+Status MemoryFileSystem::HardLink(const std::string& from, const std::string& to) {
   auto it = files_.find(from);
-  if (it == files_.end()) return folders_.count(from) != 0 ? kAccessDenied : kFileNotFound;
-  if (Exists(to)) return kAccessDenied;
+  if (it == files_.end()) {
+    return Outcome(folders_.count(from) != 0 ? kAccessDenied : kFileNotFound, kLinking, from, to);
+  }
+  if (Exists(to)) return Outcome(kAccessDenied, kLinking, from, to);
   std::string folder = FolderOf(to);
-  if (!folder.empty() && folders_.count(folder) == 0) return kFileNotFound;
+  if (!folder.empty() && folders_.count(folder) == 0) {
+    return Outcome(kFileNotFound, kLinking, from, to);
+  }
   files_[to] = it->second;
-  return kNoError;
+  return Status();
 }
 
-int MemoryFileSystem::CreateDirectory(const std::string& name) {
-  if (Exists(name)) return kAccessDenied;
+Status MemoryFileSystem::CreateDirectory(const std::string& name) {
+  if (Exists(name)) return Outcome(kAccessDenied, kCreating, name);
   std::string folder = FolderOf(name);
-  if (name.empty() || (!folder.empty() && folders_.count(folder) == 0)) return kFileNotFound;
+  if (name.empty() || (!folder.empty() && folders_.count(folder) == 0)) {
+    return Outcome(kFileNotFound, kCreating, name);
+  }
   folders_.insert(name);
-  return kNoError;
+  return Status();
 }
 
 }  // namespace kv::testing

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/status_testing.h"
 
 namespace kv::testing {
 
@@ -36,35 +37,39 @@ class MemoryFileSystem : public FileSystem {
   const std::vector<std::uint8_t>* BytesOf(const std::string& name) const;
 
   Lookup Find(const std::string& name) override;
-  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override {
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  Status OpenForReading(const std::string& name, std::unique_ptr<File>* file) override {
     return OpenForUpdate(name, file);
   }
   // Every file may be written.
-  int CheckWrite(const std::string& name) override;
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status CheckWrite(const std::string& name) override;
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
   // The second name shares the bytes, as one file.
-  int HardLink(const std::string& from, const std::string& to) override;
-  int CopyExtendedAttributes(const std::string&, const std::string&) override { return 0; }
-  int Remove(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string&) override { return 0; }
-  int CreateDirectory(const std::string& name) override;
-  int RemoveDirectory(const std::string& name) override;
-  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
+  Status HardLink(const std::string& from, const std::string& to) override;
+  Status CopyExtendedAttributes(const std::string&, const std::string&) override {
+    return Status();
+  }
+  Status Remove(const std::string& name) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status SyncDirectory(const std::string&) override { return Status(); }
+  Status CreateDirectory(const std::string& name) override;
+  Status RemoveDirectory(const std::string& name) override;
+  Status ListFolder(const std::string& name, std::vector<std::string>* names) override;
   // A file is the bytes it holds: one identity per file, whatever its name.
-  int Identity(const std::string& name, FileIdentity* identity) override;
-  int Attributes(const std::string&, FileAttributes* attributes) override {
+  Status Identity(const std::string& name, FileIdentity* identity) override;
+  Status Attributes(const std::string&, FileAttributes* attributes) override {
     *attributes = FileAttributes{};
-    return 0;
+    return Status();
   }
-  int SetAttributes(const std::string&, const FileAttributes&, bool) override { return 0; }
-  int ResolveLink(const std::string& name, std::string* target) override {
+  Status SetAttributes(const std::string&, const FileAttributes&, bool) override {
+    return Status();
+  }
+  Status ResolveLink(const std::string& name, std::string* target) override {
     *target = name;
-    return 0;
+    return Status();
   }
-  int CheckChange(const std::string&) override { return 0; }
+  Status CheckChange(const std::string&) override { return Status(); }
 
  private:
   bool Exists(const std::string& name) const;

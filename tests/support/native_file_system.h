@@ -9,6 +9,8 @@
 #include "platform/posix/posix_file_system.h"
 #endif
 
+#include "support/status_testing.h"
+
 namespace kv::testing {
 
 #ifdef _WIN32

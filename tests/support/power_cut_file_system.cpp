@@ -7,6 +7,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "support/status_testing.h"
 
 namespace kv::testing {
 
@@ -47,21 +48,29 @@ namespace {
 
 using Node = PowerCutFileSystem::Node;
 
+// The outcome `code` of a check that only foresees a failure: its caller
+// names the change.
+Status Foreseen(int code) {
+  return code == kNoError ? Status() : Status(static_cast<ErrorNumber>(code), std::string());
+}
+
 class PowerCutFile : public File {
  public:
   PowerCutFile(std::shared_ptr<Node> node, std::string name, PowerCutFileSystem& files)
       : node_(std::move(node)), name_(std::move(name)), files_(files) {}
 
-  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     files_.Begin("read", name_, std::string(), offset, out.size());
     const Bytes& data = node_->data;
-    if (closed_ || offset > data.size() || data.size() - offset < out.size()) return kReadError;
+    if (closed_ || offset > data.size() || data.size() - offset < out.size()) {
+      return Outcome(kReadError, kReading, name_);
+    }
     std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-    return kNoError;
+    return Status();
   }
-  int WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     files_.Begin("write", name_, std::string(), offset, bytes.size());
-    if (closed_) return kWriteError;
+    if (closed_) return Outcome(kWriteError, kWriting, name_);
     Bytes& data = node_->data;
     if (data.size() < offset + bytes.size()) {
       data.resize(static_cast<std::size_t>(offset + bytes.size()), 0);
@@ -72,41 +81,41 @@ class PowerCutFile : public File {
                                false});
     }
     files_.Changed();
-    return kNoError;
+    return Status();
   }
-  int Length(std::uint64_t* length) override {
+  Status Length(std::uint64_t* length) override {
     files_.Begin("length", name_);
-    if (closed_) return kReadError;
+    if (closed_) return Outcome(kReadError, kReading, name_);
     *length = node_->data.size();
-    return kNoError;
+    return Status();
   }
-  int Truncate(std::uint64_t length) override {
+  Status Truncate(std::uint64_t length) override {
     files_.Begin("truncate", name_);
-    if (closed_) return kWriteError;
+    if (closed_) return Outcome(kWriteError, kWriting, name_);
     node_->data.resize(static_cast<std::size_t>(length), 0);
     node_->writes.push_back({files_.NextSequence(), length, {}, true});
     files_.Changed();
-    return kNoError;
+    return Status();
   }
-  int Sync() override {
+  Status Sync() override {
     files_.Begin("sync", name_);
-    if (closed_) return kWriteError;
+    if (closed_) return Outcome(kWriteError, kFlushing, name_);
     node_->flushed_data = node_->data;
     node_->writes.clear();
     files_.Changed();
-    return kNoError;
+    return Status();
   }
-  int Close() override {
+  Status Close() override {
     files_.Begin("close", name_);
-    if (closed_) return kWriteError;
+    if (closed_) return Outcome(kWriteError, kClosing, name_);
     closed_ = true;
-    return kNoError;
+    return Status();
   }
-  int Identity(FileIdentity* identity) override {
+  Status Identity(FileIdentity* identity) override {
     files_.Begin("identity of a handle", name_);
-    if (closed_) return kReadError;
+    if (closed_) return Outcome(kReadError, kLookingUp, name_);
     *identity = {1, node_->id};
-    return kNoError;
+    return Status();
   }
 
  private:
@@ -469,67 +478,71 @@ Node* PowerCutFileSystem::NodeOf(const std::string& name, int* error) const {
 Lookup PowerCutFileSystem::Find(const std::string& name) {
   Begin("find", name);
   int error = kNoError;
-  if (NodeOf(name, &error) != nullptr) return {Lookup::Result::kFound, name, 0};
-  if (error != kFileNotFound) return {Lookup::Result::kCouldNotTell, std::string(), error};
+  if (NodeOf(name, &error) != nullptr) return {Lookup::Result::kFound, name, Status()};
+  if (error != kFileNotFound) {
+    return {Lookup::Result::kCouldNotTell, std::string(), Outcome(error, kLookingUp, name)};
+  }
   if (name.find('/') != std::string::npos) return {};
   // The map is sorted, so the first match is the first in sorted order.
   for (const auto& [found, node] : root_->names) {
-    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, 0};
+    if (EqualIgnoringCase(found, name)) return {Lookup::Result::kFound, found, Status()};
   }
   return {};
 }
 
-int PowerCutFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
+Status PowerCutFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
   Begin("open", name);
   int error = kNoError;
   std::string last;
   Node* parent = ParentOf(name, &last, &error);
-  if (parent == nullptr) return error;
+  if (parent == nullptr) return Outcome(error, kOpening, name);
   auto it = parent->names.find(last);
-  if (it == parent->names.end()) return kFileNotFound;
+  if (it == parent->names.end()) return Outcome(kFileNotFound, kOpening, name);
   const Node& node = *it->second;
-  if (node.folder || (node.attributes.mode & 0222) == 0) return kAccessDenied;
+  if (node.folder || (node.attributes.mode & 0222) == 0) {
+    return Outcome(kAccessDenied, kOpening, name);
+  }
   *file = std::make_unique<PowerCutFile>(it->second, name, *this);
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+Status PowerCutFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
   Begin("open for reading", name);
   int error = kNoError;
   Node* node = NodeOf(name, &error);
-  if (node == nullptr) return error;
-  if (node->folder) return kAccessDenied;
+  if (node == nullptr) return Outcome(error, kOpening, name);
+  if (node->folder) return Outcome(kAccessDenied, kOpening, name);
   std::string last;
   Node* parent = ParentOf(name, &last, &error);
   *file = std::make_unique<PowerCutFile>(parent->names.at(last), name, *this);
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::CheckWrite(const std::string& name) {
+Status PowerCutFileSystem::CheckWrite(const std::string& name) {
   Begin("check write", name);
   int error = kNoError;
   Node* node = NodeOf(name, &error);
-  if (node == nullptr) return error;
-  return node->folder || (node->attributes.mode & 0222) == 0 ? kAccessDenied : kNoError;
+  if (node == nullptr) return Foreseen(error);
+  return Foreseen(node->folder || (node->attributes.mode & 0222) == 0 ? kAccessDenied : kNoError);
 }
 
-int PowerCutFileSystem::HardLink(const std::string& from, const std::string& to) {
+Status PowerCutFileSystem::HardLink(const std::string& from, const std::string& to) {
   Begin("link", from, to);
   int error = kNoError;
   std::string from_last;
   Node* from_parent = ParentOf(from, &from_last, &error);
-  if (from_parent == nullptr) return error;
+  if (from_parent == nullptr) return Outcome(error, kLinking, from, to);
   auto it = from_parent->names.find(from_last);
-  if (it == from_parent->names.end()) return kFileNotFound;
-  if (it->second->folder) return kAccessDenied;
+  if (it == from_parent->names.end()) return Outcome(kFileNotFound, kLinking, from, to);
+  if (it->second->folder) return Outcome(kAccessDenied, kLinking, from, to);
   std::string last;
   Node* parent = ParentOf(to, &last, &error);
-  if (parent == nullptr) return error;
-  if (parent->names.count(last) != 0) return kAccessDenied;
+  if (parent == nullptr) return Outcome(error, kLinking, from, to);
+  if (parent->names.count(last) != 0) return Outcome(kAccessDenied, kLinking, from, to);
   parent->names[last] = it->second;
   parent->name_changes.push_back({NextSequence(), {{last, it->second}}});
   Changed();
-  return kNoError;
+  return Status();
 }
 
 int PowerCutFileSystem::AddName(const std::string& name, bool folder,
@@ -546,12 +559,12 @@ int PowerCutFileSystem::AddName(const std::string& name, bool folder,
   return kNoError;
 }
 
-int PowerCutFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
+Status PowerCutFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   Begin("create", name);
   std::shared_ptr<Node> node;
-  if (int error = AddName(name, false, &node)) return error;
+  if (int error = AddName(name, false, &node)) return Outcome(error, kCreating, name);
   *file = std::make_unique<PowerCutFile>(node, name, *this);
-  return kNoError;
+  return Status();
 }
 
 int PowerCutFileSystem::RemoveName(const std::string& name, bool folder) {
@@ -570,9 +583,9 @@ int PowerCutFileSystem::RemoveName(const std::string& name, bool folder) {
   return kNoError;
 }
 
-int PowerCutFileSystem::Remove(const std::string& name) {
+Status PowerCutFileSystem::Remove(const std::string& name) {
   Begin("remove", name);
-  return RemoveName(name, false);
+  return Outcome(RemoveName(name, false), kRemoving, name);
 }
 
 int PowerCutFileSystem::MoveName(const std::string& from, const std::string& to,
@@ -606,76 +619,76 @@ int PowerCutFileSystem::MoveName(const std::string& from, const std::string& to,
   return kNoError;
 }
 
-int PowerCutFileSystem::Rename(const std::string& from, const std::string& to) {
+Status PowerCutFileSystem::Rename(const std::string& from, const std::string& to) {
   Begin("rename", from, to);
-  return MoveName(from, to, true);
+  return Outcome(MoveName(from, to, true), kRenaming, from, to);
 }
 
-int PowerCutFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+Status PowerCutFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   Begin("rename without replacing", from, to);
-  return MoveName(from, to, false);
+  return Outcome(MoveName(from, to, false), kRenaming, from, to);
 }
 
-int PowerCutFileSystem::SyncDirectory(const std::string& folder) {
+Status PowerCutFileSystem::SyncDirectory(const std::string& folder) {
   Begin("sync folder", folder);
   int error = kNoError;
   Node* node = NodeOf(folder, &error);
-  if (node == nullptr) return error;
-  if (!node->folder) return kBadPath;
+  if (node == nullptr) return Outcome(error, kFlushing, FolderName(folder));
+  if (!node->folder) return Outcome(kBadPath, kFlushing, FolderName(folder));
   node->flushed_names = node->names;
   node->name_changes.clear();
   Changed();
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::RemoveDirectory(const std::string& name) {
+Status PowerCutFileSystem::RemoveDirectory(const std::string& name) {
   Begin("remove folder", name);
-  return RemoveName(name, true);
+  return Outcome(RemoveName(name, true), kRemoving, name);
 }
 
-int PowerCutFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+Status PowerCutFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
   Begin("list folder", name);
   int error = kNoError;
   Node* node = NodeOf(name, &error);
-  if (node == nullptr) return error;
-  if (!node->folder) return kBadPath;
+  if (node == nullptr) return Outcome(error, kListing, name);
+  if (!node->folder) return Outcome(kBadPath, kListing, name);
   names->clear();
   // The map is sorted.
   for (const auto& [found, child] : node->names) names->push_back(found);
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::CreateDirectory(const std::string& name) {
+Status PowerCutFileSystem::CreateDirectory(const std::string& name) {
   Begin("create folder", name);
   std::shared_ptr<Node> node;
-  return AddName(name, true, &node);
+  return Outcome(AddName(name, true, &node), kCreating, name);
 }
 
-int PowerCutFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+Status PowerCutFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   Begin("identity", name);
   int error = kNoError;
   Node* node = NodeOf(name, &error);
-  if (node == nullptr) return error;
+  if (node == nullptr) return Outcome(error, kLookingUp, name);
   *identity = {1, node->id};
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
+Status PowerCutFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
   Begin("attributes", name);
   int error = kNoError;
   Node* node = NodeOf(name, &error);
-  if (node == nullptr) return error;
+  if (node == nullptr) return Outcome(error, kLookingUp, name);
   *attributes = node->attributes;
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
-                                      bool with_time) {
+Status PowerCutFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
+                                         bool with_time) {
   Begin("set attributes", name);
   int error = kNoError;
   Node* node = NodeOf(name, &error);
-  if (node == nullptr) return error;
-  if (!attributes.known) return kNoError;
+  if (node == nullptr) return Outcome(error, kSettingOwnerAndMode, name);
+  if (!attributes.known) return Status();
   FileAttributes& kept = node->attributes;
   kept.owner = attributes.owner;
   kept.group = attributes.group;
@@ -684,22 +697,22 @@ int PowerCutFileSystem::SetAttributes(const std::string& name, const FileAttribu
     kept.modified_seconds = attributes.modified_seconds;
     kept.modified_nanoseconds = attributes.modified_nanoseconds;
   }
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::ResolveLink(const std::string& name, std::string* target) {
+Status PowerCutFileSystem::ResolveLink(const std::string& name, std::string* target) {
   Begin("resolve link", name);
   int error = kNoError;
-  if (NodeOf(name, &error) == nullptr) return error;
+  if (NodeOf(name, &error) == nullptr) return Outcome(error, kLookingUp, name);
   *target = name;  // it holds no links
-  return kNoError;
+  return Status();
 }
 
-int PowerCutFileSystem::CheckChange(const std::string& name) {
+Status PowerCutFileSystem::CheckChange(const std::string& name) {
   Begin("check change", name);
   int error = kNoError;
   std::string last;
-  return ParentOf(name, &last, &error) != nullptr ? kNoError : error;
+  return Foreseen(ParentOf(name, &last, &error) != nullptr ? kNoError : error);
 }
 
 }  // namespace kv::testing

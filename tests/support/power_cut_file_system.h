@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "support/status_testing.h"
 #include "support/memory_file_system.h"
 
 namespace kv::testing {
@@ -120,25 +121,27 @@ class PowerCutFileSystem : public FileSystem {
   std::uint64_t changes() const { return changes_; }
 
   Lookup Find(const std::string& name) override;
-  int OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
-  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
-  int CheckWrite(const std::string& name) override;
-  int HardLink(const std::string& from, const std::string& to) override;
-  int CopyExtendedAttributes(const std::string&, const std::string&) override { return 0; }
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
-  int Remove(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& folder) override;
-  int CreateDirectory(const std::string& name) override;
-  int RemoveDirectory(const std::string& name) override;
-  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
-  int Identity(const std::string& name, FileIdentity* identity) override;
-  int Attributes(const std::string& name, FileAttributes* attributes) override;
-  int SetAttributes(const std::string& name, const FileAttributes& attributes,
-                    bool with_time) override;
-  int ResolveLink(const std::string& name, std::string* target) override;
-  int CheckChange(const std::string& name) override;
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  Status OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  Status CheckWrite(const std::string& name) override;
+  Status HardLink(const std::string& from, const std::string& to) override;
+  Status CopyExtendedAttributes(const std::string&, const std::string&) override {
+    return Status();
+  }
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status Remove(const std::string& name) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status SyncDirectory(const std::string& folder) override;
+  Status CreateDirectory(const std::string& name) override;
+  Status RemoveDirectory(const std::string& name) override;
+  Status ListFolder(const std::string& name, std::vector<std::string>* names) override;
+  Status Identity(const std::string& name, FileIdentity* identity) override;
+  Status Attributes(const std::string& name, FileAttributes* attributes) override;
+  Status SetAttributes(const std::string& name, const FileAttributes& attributes,
+                       bool with_time) override;
+  Status ResolveLink(const std::string& name, std::string* target) override;
+  Status CheckChange(const std::string& name) override;
 
   struct Node;
 

@@ -9,6 +9,7 @@
 #include "platform/win32/wide_text.h"
 #include "platform/win32/windows_api.h"
 #include "support/game_dir.h"
+#include "support/status_testing.h"
 
 namespace kv {
 namespace {
@@ -187,8 +188,9 @@ TEST(Win32FileSystem, ALookupTheSystemCannotAnswerCouldNotTell) {
   Win32FileSystem files(dir.path());
   Lookup found = files.Find("bad?name");
   EXPECT_EQ(found.result, Lookup::Result::kCouldNotTell);
-  EXPECT_EQ(found.error, kBadPath);
-  EXPECT_FALSE(files.LastErrorText().empty());
+  EXPECT_EQ(found.status, kBadPath);
+  EXPECT_EQ(found.status.action(), "looking up bad?name");
+  EXPECT_FALSE(found.status.words().empty());
 }
 
 TEST(Win32FileSystem, CreateNewAndRenameNoReplaceNeverReplace) {

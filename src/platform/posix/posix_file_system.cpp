@@ -15,14 +15,14 @@
 
 #include "platform/ascii_case.h"
 #include "platform/name_parts.h"
-#include "platform/errors.h"
+#include "platform/file_operations.h"
 
 namespace kv {
 
 // renameat2's flag for a rename that never replaces (linux/fs.h).
 constexpr unsigned kRenameNoReplace = 1;
 
-int ErrorNumberOf(int error, Operation operation) {
+ErrorNumber ErrorNumberOf(int error, Operation operation) {
   switch (error) {
     case ENOENT:
       return kFileNotFound;
@@ -61,53 +61,87 @@ int ErrorNumberOf(int error, Operation operation) {
 
 namespace {
 
+// The cause the error exit's hint tells apart, for `error` (an errno value).
+FailureCause CauseOf(int error) {
+  switch (error) {
+    case EEXIST:
+      return FailureCause::kNameExists;
+    case ENOENT:
+      return FailureCause::kNameGone;
+    case ENOSPC:
+    case EDQUOT:
+      return FailureCause::kNoRoom;
+    default:
+      return FailureCause::kOther;
+  }
+}
+
+// The failure `number` of `action`, with the system's words for `error` (an
+// errno value; 0 where the system gave no cause).
+Status SystemFailure(int error, ErrorNumber number, std::string action) {
+  return Status(number, std::move(action),
+                error == 0 ? std::string() : std::string(std::strerror(error)), CauseOf(error));
+}
+
+// The failure `error` (an errno value) of `file_operation` on `name` (and
+// `to`), numbered for what `operation` was doing.
+Status SystemFailure(int error, Operation operation, const FileOperation& file_operation,
+                     std::string_view name, std::string_view to = {}) {
+  return SystemFailure(error, ErrorNumberOf(error, operation),
+                       ActionText(file_operation, name, to));
+}
+
+// The failure `error` (an errno value) of a check that only foresees one:
+// its caller names the change.
+Status ForeseenFailure(int error, Operation operation) {
+  return SystemFailure(error, ErrorNumberOf(error, operation), std::string());
+}
+
 // The largest block one write call is given: Linux writes at most about
 // 2 GiB in one call, so a larger block goes in pieces.
 constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
 
 class PosixFile : public File {
  public:
-  PosixFile(int fd, std::shared_ptr<int> last_error)
-      : fd_(fd), last_error_(std::move(last_error)) {}
+  PosixFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     std::size_t done = 0;
     while (done < out.size()) {
       ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
                           static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail(kReadError);
-      if (n == 0) return FailWithoutWords(kReadError);  // at or past the end of the file
+      if (n < 0) return Fail(errno, kReadError, kReading);
+      if (n == 0) return Fail(0, kReadError, kReading);  // at or past the end of the file
       done += static_cast<std::size_t>(n);
     }
-    return kNoError;
+    return Status();
   }
 
-  int WriteAt(std::uint64_t offset,
-              std::span<const std::uint8_t> data) override {
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     return WriteInPieces(data, [&](const std::uint8_t* piece, std::size_t size, std::size_t done) {
       return ::pwrite(fd_, piece, size, static_cast<off_t>(offset + done));
     });
   }
 
-  int Append(std::span<const std::uint8_t> data) override {
+  Status Append(std::span<const std::uint8_t> data) override {
     // From the first append on, the descriptor writes only at the end: the
     // system puts each write at the end as it is then, in one step.
     int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0) return Fail(kWriteError);
+    if (flags < 0) return Fail(errno, kWriteError, kWriting);
     if ((flags & O_APPEND) == 0 && ::fcntl(fd_, F_SETFL, flags | O_APPEND) != 0) {
-      return Fail(kWriteError);
+      return Fail(errno, kWriteError, kWriting);
     }
     return WriteInPieces(data, [&](const std::uint8_t* piece, std::size_t size, std::size_t) {
       return ::write(fd_, piece, size);
     });
   }
 
-  int AppendOnALineOfItsOwn(std::span<const std::uint8_t> data,
-                            std::span<const std::uint8_t> line_end) override {
+  Status AppendOnALineOfItsOwn(std::span<const std::uint8_t> data,
+                               std::span<const std::uint8_t> line_end) override {
     // A record lock of the whole file: another run's write is then whole
     // when the end is looked at. It is not an flock lock, which the run
     // lock is.
@@ -118,63 +152,65 @@ class PosixFile : public File {
     while ((locked = ::fcntl(fd_, F_SETLKW, &whole)) != 0 && errno == EINTR) {
     }
     // A file system that locks nothing still takes the write unlocked.
-    int error = File::AppendOnALineOfItsOwn(data, line_end);
+    Status status = File::AppendOnALineOfItsOwn(data, line_end);
     if (locked == 0) {
       whole.l_type = F_UNLCK;
       ::fcntl(fd_, F_SETLK, &whole);
     }
-    return error;
+    return status;
   }
 
-  int Length(std::uint64_t* length) override {
+  Status Length(std::uint64_t* length) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return Fail(kReadError);
+    if (::fstat(fd_, &st) != 0) return Fail(errno, kReadError, kReading);
     *length = static_cast<std::uint64_t>(st.st_size);
-    return kNoError;
+    return Status();
   }
 
-  int Truncate(std::uint64_t length) override {
-    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return kNoError;
-    return Fail(ErrorNumberOf(errno, Operation::kWrite));
+  Status Truncate(std::uint64_t length) override {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return Status();
+    return Fail(errno, ErrorNumberOf(errno, Operation::kWrite), kWriting);
   }
 
-  int Sync() override {
+  Status Sync() override {
     // The data and what is needed to find it again (the length); the times
     // of the file can wait for the system's own flush.
-    if (::fdatasync(fd_) == 0) return kNoError;
+    if (::fdatasync(fd_) == 0) return Status();
     // Devices and pipes cannot be synced; their data is written already.
-    if (errno == EINVAL || errno == EROFS) return kNoError;
-    return Fail(kWriteError);
+    if (errno == EINVAL || errno == EROFS) return Status();
+    return Fail(errno, kWriteError, kFlushing);
   }
 
-  int Close() override {
+  Status Close() override {
     int fd = fd_;
     fd_ = -1;
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return Fail(kWriteError);
-    return kNoError;
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+      return Fail(errno, kWriteError, kClosing);
+    }
+    return Status();
   }
 
-  int Identity(FileIdentity* identity) override {
+  Status Identity(FileIdentity* identity) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return Fail(kReadError);
+    if (::fstat(fd_, &st) != 0) return Fail(errno, kReadError, kLookingUp);
     *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    return kNoError;
+    return Status();
   }
 
-  int NextData(std::uint64_t offset, std::uint64_t* data) override {
+  Status NextData(std::uint64_t offset, std::uint64_t* data) override {
     off_t found = ::lseek(fd_, static_cast<off_t>(offset), SEEK_DATA);
     if (found >= 0) {
       *data = static_cast<std::uint64_t>(found);
-      return kNoError;
+      return Status();
     }
     // Only a hole from `offset` to the end; or a file system that cannot
     // tell holes apart, whose bytes are all data then.
     if (errno == ENXIO) return Length(data);
     if (errno == EINVAL || errno == ENOTSUP) {
       *data = offset;
-      return kNoError;
+      return Status();
     }
-    return Fail(kReadError);
+    return Fail(errno, kReadError, kReading);
   }
 
   int Descriptor() const override { return fd_; }
@@ -184,35 +220,27 @@ class PosixFile : public File {
   // piece of at most kLargestWrite bytes; a short write is a failed write,
   // and the disk is full where the file system has no room left.
   template <typename WritePiece>
-  int WriteInPieces(std::span<const std::uint8_t> data, WritePiece write_piece) {
+  Status WriteInPieces(std::span<const std::uint8_t> data, WritePiece write_piece) {
     std::size_t done = 0;
     do {
       std::size_t size = std::min(data.size() - done, kLargestWrite);
       ssize_t n = write_piece(data.data() + done, size, done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Fail(kWriteError);
+      if (n < 0) return Fail(errno, kWriteError, kWriting);
       if (static_cast<std::size_t>(n) != size) {
-        return HasNoRoom() ? FailAs(ENOSPC, kWriteError) : FailWithoutWords(kWriteError);
+        // A short write where the disk still has room has no cause in the
+        // system's words.
+        return Fail(HasNoRoom() ? ENOSPC : 0, kWriteError, kWriting);
       }
       done += size;
     } while (done < data.size());
-    return kNoError;
+    return Status();
   }
 
-  int Fail(int number) {
-    *last_error_ = errno;
-    return number;
-  }
-  // A failure without a cause in the system's words: a read at the end of
-  // the file, a short write where the disk still has room.
-  int FailWithoutWords(int number) {
-    *last_error_ = 0;
-    return number;
-  }
-  // A failure whose cause the tool knows though the call gave no errno.
-  int FailAs(int error, int number) {
-    *last_error_ = error;
-    return number;
+  // The failure `number` of `operation` on this file, with the words of
+  // `error` (an errno value; 0 for none).
+  Status Fail(int error, ErrorNumber number, const FileOperation& operation) const {
+    return SystemFailure(error, number, ActionText(operation, name_));
   }
   // Whether the file system of the file has no block left for this process
   // (root may use the blocks kept back for it).
@@ -223,7 +251,7 @@ class PosixFile : public File {
   }
 
   int fd_;
-  std::shared_ptr<int> last_error_;
+  std::string name_;  // for the failures' action
 };
 
 }  // namespace
@@ -237,37 +265,15 @@ std::string PosixFileSystem::PathOf(const std::string& name) const {
   return directory_ + "/" + name;
 }
 
-int PosixFileSystem::Fail(int error, Operation operation) {
-  *last_error_ = error;
-  return ErrorNumberOf(error, operation);
-}
-
-FailureCause PosixFileSystem::LastErrorCause() {
-  switch (*last_error_) {
-    case EEXIST:
-      return FailureCause::kNameExists;
-    case ENOENT:
-      return FailureCause::kNameGone;
-    case ENOSPC:
-    case EDQUOT:
-      return FailureCause::kNoRoom;
-    default:
-      return FailureCause::kOther;
-  }
-}
-
-std::string PosixFileSystem::LastErrorText() {
-  return *last_error_ == 0 ? std::string() : std::string(std::strerror(*last_error_));
-}
-
 Lookup PosixFileSystem::Find(const std::string& name) {
   auto could_not_tell = [&](int error) {
-    return Lookup{Lookup::Result::kCouldNotTell, std::string(), Fail(error, Operation::kOpen)};
+    return Lookup{Lookup::Result::kCouldNotTell, std::string(),
+                  SystemFailure(error, Operation::kOpen, kLookingUp, name)};
   };
   // The name itself, not what it points to: a link whose target is gone is
   // still there, so that nothing is made in its place or through it.
   struct stat st;
-  if (::lstat(PathOf(name).c_str(), &st) == 0) return {Lookup::Result::kFound, name, 0};
+  if (::lstat(PathOf(name).c_str(), &st) == 0) return {Lookup::Result::kFound, name, Status()};
   if (errno != ENOENT) return could_not_tell(errno);
   if (name.find('/') != std::string::npos) return {};
   DIR* dir = ::opendir(directory_.c_str());
@@ -283,68 +289,67 @@ Lookup PosixFileSystem::Find(const std::string& name) {
   ::closedir(dir);
   if (error != 0) return could_not_tell(error);
   if (matches.empty()) return {};
-  return {Lookup::Result::kFound, *std::min_element(matches.begin(), matches.end()), 0};
+  return {Lookup::Result::kFound, *std::min_element(matches.begin(), matches.end()), Status()};
 }
 
-int PosixFileSystem::OpenFile(const std::string& name, int flags,
-                              std::unique_ptr<File>* file) {
+Status PosixFileSystem::OpenFile(const std::string& name, int flags, std::unique_ptr<File>* file) {
   const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+  const FileOperation& done = (flags & O_CREAT) != 0 ? kCreating : kOpening;
   int fd = ::open(PathOf(name).c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(errno, Operation::kOpen);
+  if (fd < 0) return SystemFailure(errno, Operation::kOpen, done, name);
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int error = errno;
     ::close(fd);
-    return Fail(error, Operation::kOpen);
+    return SystemFailure(error, Operation::kOpen, done, name);
   }
   // A folder is no file; a file that nobody may write is frozen on purpose
   // (chmod a-w), and root, who could write it anyway, obeys that too.
   bool frozen = writes && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   if (S_ISDIR(st.st_mode) || frozen) {
     ::close(fd);
-    return Fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES, Operation::kOpen);
+    return SystemFailure(S_ISDIR(st.st_mode) ? EISDIR : EACCES, Operation::kOpen, done, name);
   }
-  *file = std::make_unique<PosixFile>(fd, last_error_);
-  return kNoError;
+  *file = std::make_unique<PosixFile>(fd, name);
+  return Status();
 }
 
-int PosixFileSystem::OpenForUpdate(const std::string& name,
-                                   std::unique_ptr<File>* file) {
+Status PosixFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
   return OpenFile(name, O_RDWR, file);
 }
 
-int PosixFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+Status PosixFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
   return OpenFile(name, O_RDONLY, file);
 }
 
-int PosixFileSystem::CheckWrite(const std::string& name) {
+Status PosixFileSystem::CheckWrite(const std::string& name) {
   std::string path = PathOf(name);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
+  if (::stat(path.c_str(), &st) != 0) return ForeseenFailure(errno, Operation::kOpen);
   // As OpenFile refuses them for update: a folder, and a file frozen on
   // purpose (no write bit for anyone), even to root.
-  if (S_ISDIR(st.st_mode)) return Fail(EISDIR, Operation::kOpen);
+  if (S_ISDIR(st.st_mode)) return ForeseenFailure(EISDIR, Operation::kOpen);
   if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    return Fail(EACCES, Operation::kOpen);
+    return ForeseenFailure(EACCES, Operation::kOpen);
   }
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    return Fail(errno, Operation::kOpen);
+    return ForeseenFailure(errno, Operation::kOpen);
   }
   struct statvfs volume;
   if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
-    return Fail(EROFS, Operation::kOpen);
+    return ForeseenFailure(EROFS, Operation::kOpen);
   }
-  return kNoError;
+  return Status();
 }
 
-int PosixFileSystem::HardLink(const std::string& from, const std::string& to) {
+Status PosixFileSystem::HardLink(const std::string& from, const std::string& to) {
   if (::linkat(AT_FDCWD, PathOf(from).c_str(), AT_FDCWD, PathOf(to).c_str(), 0) == 0) {
-    return kNoError;
+    return Status();
   }
-  return Fail(errno, Operation::kOpen);
+  return SystemFailure(errno, Operation::kOpen, kLinking, from, to);
 }
 
-int PosixFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
+Status PosixFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
   const std::string source = PathOf(from);
   const std::string copy = PathOf(to);
   // The list of names, then each value; a list that grew between the two
@@ -353,17 +358,19 @@ int PosixFileSystem::CopyExtendedAttributes(const std::string& from, const std::
   for (;;) {
     ssize_t size = ::listxattr(source.c_str(), nullptr, 0);
     if (size < 0) {
-      if (errno == ENOTSUP) return kNoError;  // none on this file system
-      return Fail(errno, Operation::kRead);
+      if (errno == ENOTSUP) return Status();  // none on this file system
+      return SystemFailure(errno, Operation::kRead, kCopyingExtendedAttributes, from, to);
     }
-    if (size == 0) return kNoError;
+    if (size == 0) return Status();
     list.resize(static_cast<std::size_t>(size));
     size = ::listxattr(source.c_str(), list.data(), list.size());
     if (size >= 0) {
       list.resize(static_cast<std::size_t>(size));
       break;
     }
-    if (errno != ERANGE) return Fail(errno, Operation::kRead);
+    if (errno != ERANGE) {
+      return SystemFailure(errno, Operation::kRead, kCopyingExtendedAttributes, from, to);
+    }
   }
   std::vector<char> value;
   for (std::size_t at = 0; at < list.size();) {
@@ -372,11 +379,13 @@ int PosixFileSystem::CopyExtendedAttributes(const std::string& from, const std::
     ssize_t size = ::getxattr(source.c_str(), name.c_str(), nullptr, 0);
     if (size < 0) {
       if (errno == ENODATA) continue;  // gone meanwhile
-      return Fail(errno, Operation::kRead);
+      return SystemFailure(errno, Operation::kRead, kCopyingExtendedAttributes, from, to);
     }
     value.resize(static_cast<std::size_t>(size));
     size = ::getxattr(source.c_str(), name.c_str(), value.data(), value.size());
-    if (size < 0) return Fail(errno, Operation::kRead);
+    if (size < 0) {
+      return SystemFailure(errno, Operation::kRead, kCopyingExtendedAttributes, from, to);
+    }
     if (::setxattr(copy.c_str(), name.c_str(), value.data(), static_cast<std::size_t>(size), 0) ==
         0) {
       continue;
@@ -386,57 +395,62 @@ int PosixFileSystem::CopyExtendedAttributes(const std::string& from, const std::
     // as the copy has them. The user's names and the ACL are always copied.
     const bool users = name.rfind("user.", 0) == 0 || name.rfind("system.posix_acl_", 0) == 0;
     if (!users && (errno == EPERM || errno == ENOTSUP || errno == EACCES)) continue;
-    return Fail(errno, Operation::kWrite);
+    return SystemFailure(errno, Operation::kWrite, kCopyingExtendedAttributes, from, to);
   }
-  return kNoError;
+  return Status();
 }
 
-int PosixFileSystem::CreateNew(const std::string& name,
-                               std::unique_ptr<File>* file) {
+Status PosixFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   return OpenFile(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, file);
 }
 
-int PosixFileSystem::Remove(const std::string& name) {
-  if (::unlink(PathOf(name).c_str()) == 0) return kNoError;
-  return Fail(errno, Operation::kOpen);
+Status PosixFileSystem::Remove(const std::string& name) {
+  if (::unlink(PathOf(name).c_str()) == 0) return Status();
+  return SystemFailure(errno, Operation::kOpen, kRemoving, name);
 }
 
-int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (::rename(PathOf(from).c_str(), PathOf(to).c_str()) == 0) return kNoError;
-  return Fail(errno, Operation::kOpen);
+Status PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(PathOf(from).c_str(), PathOf(to).c_str()) == 0) return Status();
+  return SystemFailure(errno, Operation::kOpen, kRenaming, from, to);
 }
 
-int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+Status PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   std::string source = PathOf(from);
   std::string target = PathOf(to);
 #ifdef SYS_renameat2
   if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
                 kRenameNoReplace) == 0) {
-    return kNoError;
+    return Status();
   }
   // EEXIST is access denied, as the table gives it for an open.
-  if (errno != EINVAL && errno != ENOSYS) return Fail(errno, Operation::kOpen);
+  if (errno != EINVAL && errno != ENOSYS) {
+    return SystemFailure(errno, Operation::kOpen, kRenaming, from, to);
+  }
 #endif
   // Where the file system has no such rename: a second name that cannot be
   // made over an existing one, then the first name goes.
-  if (::link(source.c_str(), target.c_str()) != 0) return Fail(errno, Operation::kOpen);
-  if (::unlink(source.c_str()) != 0) return Fail(errno, Operation::kOpen);
-  return kNoError;
+  if (::link(source.c_str(), target.c_str()) != 0) {
+    return SystemFailure(errno, Operation::kOpen, kRenaming, from, to);
+  }
+  if (::unlink(source.c_str()) != 0) {
+    return SystemFailure(errno, Operation::kOpen, kRenaming, from, to);
+  }
+  return Status();
 }
 
-int PosixFileSystem::CreateDirectory(const std::string& name) {
-  if (::mkdir(PathOf(name).c_str(), 0777) == 0) return kNoError;
-  return Fail(errno, Operation::kOpen);
+Status PosixFileSystem::CreateDirectory(const std::string& name) {
+  if (::mkdir(PathOf(name).c_str(), 0777) == 0) return Status();
+  return SystemFailure(errno, Operation::kOpen, kCreating, name);
 }
 
-int PosixFileSystem::RemoveDirectory(const std::string& name) {
-  if (::rmdir(PathOf(name).c_str()) == 0) return kNoError;
-  return Fail(errno, Operation::kOpen);
+Status PosixFileSystem::RemoveDirectory(const std::string& name) {
+  if (::rmdir(PathOf(name).c_str()) == 0) return Status();
+  return SystemFailure(errno, Operation::kOpen, kRemoving, name);
 }
 
-int PosixFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+Status PosixFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
   DIR* dir = ::opendir(PathOf(name).c_str());
-  if (dir == nullptr) return Fail(errno, Operation::kOpen);
+  if (dir == nullptr) return SystemFailure(errno, Operation::kOpen, kListing, name);
   std::vector<std::string> found;
   for (;;) {
     errno = 0;
@@ -447,46 +461,50 @@ int PosixFileSystem::ListFolder(const std::string& name, std::vector<std::string
   }
   const int error = errno;
   ::closedir(dir);
-  if (error != 0) return Fail(error, Operation::kRead);
+  if (error != 0) return SystemFailure(error, Operation::kRead, kListing, name);
   std::sort(found.begin(), found.end());
   *names = std::move(found);
-  return kNoError;
+  return Status();
 }
 
-int PosixFileSystem::SyncDirectory(const std::string& folder) {
+Status PosixFileSystem::SyncDirectory(const std::string& folder) {
   int fd = ::open(PathOf(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(errno, Operation::kOpen);
-  int result = kNoError;
+  if (fd < 0) return SystemFailure(errno, Operation::kOpen, kFlushing, FolderName(folder));
+  Status result;
   if (::fsync(fd) != 0 && errno != EINVAL) {
-    *last_error_ = errno;
-    result = kWriteError;  // a failed flush, whatever the cause
+    // A failed flush, whatever the cause.
+    result = SystemFailure(errno, kWriteError, ActionText(kFlushing, FolderName(folder)));
   }
   ::close(fd);
   return result;
 }
 
-int PosixFileSystem::Identity(const std::string& name, FileIdentity* identity) {
+Status PosixFileSystem::Identity(const std::string& name, FileIdentity* identity) {
   struct stat st;
-  if (::stat(PathOf(name).c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
+  if (::stat(PathOf(name).c_str(), &st) != 0) {
+    return SystemFailure(errno, Operation::kOpen, kLookingUp, name);
+  }
   *identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-  return kNoError;
+  return Status();
 }
 
-int PosixFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
+Status PosixFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
   struct stat st;
-  if (::stat(PathOf(name).c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
+  if (::stat(PathOf(name).c_str(), &st) != 0) {
+    return SystemFailure(errno, Operation::kOpen, kLookingUp, name);
+  }
   attributes->known = true;
   attributes->owner = st.st_uid;
   attributes->group = st.st_gid;
   attributes->mode = st.st_mode & 07777;
   attributes->modified_seconds = st.st_mtim.tv_sec;
   attributes->modified_nanoseconds = st.st_mtim.tv_nsec;
-  return kNoError;
+  return Status();
 }
 
-int PosixFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
-                                   bool with_time) {
-  if (!attributes.known) return kNoError;
+Status PosixFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
+                                      bool with_time) {
+  if (!attributes.known) return Status();
   std::string path = PathOf(name);
   // The owner first: a change of owner clears the set-id bits that the mode
   // then gives back. A runner who may not give the owner (not root) still
@@ -494,16 +512,21 @@ int PosixFileSystem::SetAttributes(const std::string& name, const FileAttributes
   auto owner = static_cast<uid_t>(attributes.owner);
   auto group = static_cast<gid_t>(attributes.group);
   if (::fchownat(AT_FDCWD, path.c_str(), owner, group, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != EPERM) return Fail(errno, Operation::kOpen);
+    if (errno != EPERM) return SystemFailure(errno, Operation::kOpen, kSettingOwnerAndMode, name);
     if (::fchownat(AT_FDCWD, path.c_str(), static_cast<uid_t>(-1), group,
                    AT_SYMLINK_NOFOLLOW) != 0 &&
         errno != EPERM) {
-      return Fail(errno, Operation::kOpen);
+      return SystemFailure(errno, Operation::kOpen, kSettingOwnerAndMode, name);
     }
   }
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return Fail(errno, Operation::kOpen);
-  if (S_ISLNK(st.st_mode)) return Fail(ELOOP, Operation::kOpen);  // never what it points to
+  if (::lstat(path.c_str(), &st) != 0) {
+    return SystemFailure(errno, Operation::kOpen, kSettingOwnerAndMode, name);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    // never what it points to
+    return SystemFailure(ELOOP, Operation::kOpen, kSettingOwnerAndMode, name);
+  }
   auto mode = static_cast<mode_t>(attributes.mode & 07777);
   int fd = S_ISREG(st.st_mode)
                ? ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
@@ -511,7 +534,7 @@ int PosixFileSystem::SetAttributes(const std::string& name, const FileAttributes
   int changed = fd >= 0 ? ::fchmod(fd, mode) : ::fchmodat(AT_FDCWD, path.c_str(), mode, 0);
   int error = errno;
   if (fd >= 0) ::close(fd);
-  if (changed != 0) return Fail(error, Operation::kOpen);
+  if (changed != 0) return SystemFailure(error, Operation::kOpen, kSettingOwnerAndMode, name);
   if (with_time) {
     struct timespec times[2];
     times[0].tv_sec = 0;
@@ -519,13 +542,13 @@ int PosixFileSystem::SetAttributes(const std::string& name, const FileAttributes
     times[1].tv_sec = static_cast<time_t>(attributes.modified_seconds);
     times[1].tv_nsec = static_cast<long>(attributes.modified_nanoseconds);
     if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-      return Fail(errno, Operation::kOpen);
+      return SystemFailure(errno, Operation::kOpen, kSettingOwnerAndMode, name);
     }
   }
-  return kNoError;
+  return Status();
 }
 
-int PosixFileSystem::ResolveLink(const std::string& name, std::string* target) {
+Status PosixFileSystem::ResolveLink(const std::string& name, std::string* target) {
   // As many links as the system itself follows before it calls it a loop.
   constexpr int kMostLinks = 40;
   std::string current = name;
@@ -534,43 +557,45 @@ int PosixFileSystem::ResolveLink(const std::string& name, std::string* target) {
     if (::lstat(PathOf(current).c_str(), &st) != 0) {
       // The end of a chain whose last target is gone is where it leads.
       if (errno == ENOENT && links > 0) break;
-      return Fail(errno, Operation::kOpen);
+      return SystemFailure(errno, Operation::kOpen, kLookingUp, name);
     }
     if (!S_ISLNK(st.st_mode)) break;
-    if (links == kMostLinks) return Fail(ELOOP, Operation::kOpen);
+    if (links == kMostLinks) return SystemFailure(ELOOP, Operation::kOpen, kLookingUp, name);
     std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     ssize_t length = ::readlink(PathOf(current).c_str(), buffer.data(), buffer.size());
-    if (length < 0) return Fail(errno, Operation::kOpen);
-    if (static_cast<std::size_t>(length) >= buffer.size()) return Fail(ENAMETOOLONG, Operation::kOpen);
+    if (length < 0) return SystemFailure(errno, Operation::kOpen, kLookingUp, name);
+    if (static_cast<std::size_t>(length) >= buffer.size()) {
+      return SystemFailure(ENAMETOOLONG, Operation::kOpen, kLookingUp, name);
+    }
     std::string link(buffer.data(), static_cast<std::size_t>(length));
     // A relative target is relative to the folder that holds the link.
     current = link.empty() || link[0] == '/' ? link : InFolder(FolderOf(current), link);
   }
   *target = current;
-  return kNoError;
+  return Status();
 }
 
-int PosixFileSystem::CheckChange(const std::string& name) {
+Status PosixFileSystem::CheckChange(const std::string& name) {
   std::string folder = PathOf(FolderOf(name));
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return Fail(errno, Operation::kOpen);
+    return ForeseenFailure(errno, Operation::kOpen);
   }
   struct statvfs volume;
   if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
-    return Fail(EROFS, Operation::kOpen);
+    return ForeseenFailure(EROFS, Operation::kOpen);
   }
   // A name that is there: a folder is never removed or replaced by a file,
   // and in a sticky folder only the owner of the name or of the folder may.
   struct stat there;
   struct stat holder;
-  if (::lstat(PathOf(name).c_str(), &there) != 0) return kNoError;
-  if (S_ISDIR(there.st_mode)) return Fail(EISDIR, Operation::kOpen);
+  if (::lstat(PathOf(name).c_str(), &there) != 0) return Status();
+  if (S_ISDIR(there.st_mode)) return ForeseenFailure(EISDIR, Operation::kOpen);
   const uid_t runner = ::geteuid();
   if (::stat(folder.c_str(), &holder) == 0 && (holder.st_mode & S_ISVTX) != 0 && runner != 0 &&
       there.st_uid != runner && holder.st_uid != runner) {
-    return Fail(EPERM, Operation::kOpen);
+    return ForeseenFailure(EPERM, Operation::kOpen);
   }
-  return kNoError;
+  return Status();
 }
 
 }  // namespace kv

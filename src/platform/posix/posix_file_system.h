@@ -16,46 +16,39 @@ namespace kv {
 enum class Operation { kOpen, kRead, kWrite };
 
 // The tool's error number for `error` (an errno value) failing `operation`.
-int ErrorNumberOf(int error, Operation operation);
+ErrorNumber ErrorNumberOf(int error, Operation operation);
 
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string directory = ".");
 
   Lookup Find(const std::string& name) override;
-  int OpenForUpdate(const std::string& name,
-                    std::unique_ptr<File>* file) override;
-  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
-  int CheckWrite(const std::string& name) override;
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
-  int HardLink(const std::string& from, const std::string& to) override;
-  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
-  int Remove(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& folder) override;
-  int CreateDirectory(const std::string& name) override;
-  int RemoveDirectory(const std::string& name) override;
-  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
-  int Identity(const std::string& name, FileIdentity* identity) override;
-  int Attributes(const std::string& name, FileAttributes* attributes) override;
-  int SetAttributes(const std::string& name, const FileAttributes& attributes,
-                    bool with_time) override;
-  int ResolveLink(const std::string& name, std::string* target) override;
-  int CheckChange(const std::string& name) override;
-  std::string LastErrorText() override;
-  FailureCause LastErrorCause() override;
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  Status OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  Status CheckWrite(const std::string& name) override;
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status HardLink(const std::string& from, const std::string& to) override;
+  Status CopyExtendedAttributes(const std::string& from, const std::string& to) override;
+  Status Remove(const std::string& name) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status SyncDirectory(const std::string& folder) override;
+  Status CreateDirectory(const std::string& name) override;
+  Status RemoveDirectory(const std::string& name) override;
+  Status ListFolder(const std::string& name, std::vector<std::string>* names) override;
+  Status Identity(const std::string& name, FileIdentity* identity) override;
+  Status Attributes(const std::string& name, FileAttributes* attributes) override;
+  Status SetAttributes(const std::string& name, const FileAttributes& attributes,
+                       bool with_time) override;
+  Status ResolveLink(const std::string& name, std::string* target) override;
+  Status CheckChange(const std::string& name) override;
 
  private:
   // `name` relative to the directory; an absolute name stays as it is.
   std::string PathOf(const std::string& name) const;
-  // Keeps `error` (an errno value) as the last failure and returns its number.
-  int Fail(int error, Operation operation);
-  int OpenFile(const std::string& name, int flags, std::unique_ptr<File>* file);
+  Status OpenFile(const std::string& name, int flags, std::unique_ptr<File>* file);
 
   std::string directory_;
-  // The errno of the last failure, shared with the files this one opened.
-  std::shared_ptr<int> last_error_ = std::make_shared<int>(0);
 };
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/errors.h"
+#include "platform/file_operations.h"
 #include "platform/win32/link_target.h"
 #include "platform/win32/wide_text.h"
 
@@ -20,7 +21,7 @@ namespace {
 // Windows codes by the tool's number; the codes 2 to 5 are the tool's own.
 struct ErrorRow {
   DWORD error;
-  int number;
+  ErrorNumber number;
 };
 
 constexpr ErrorRow kErrorTable[] = {
@@ -70,6 +71,63 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+// The cause the error exit's hint tells apart, for a GetLastError code.
+FailureCause CauseOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return FailureCause::kNameExists;
+    case ERROR_FILE_NOT_FOUND:
+      return FailureCause::kNameGone;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FailureCause::kSharingViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FailureCause::kNoRoom;
+    default:
+      return FailureCause::kOther;
+  }
+}
+
+// The system's words for a GetLastError code, without the message's full
+// stop and line end; none for 0.
+std::string WordsOf(DWORD error) {
+  if (error == 0) return std::string();
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0 || text == nullptr) return std::string();
+  std::string words = Utf8Of(std::wstring_view(text, length));
+  ::LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                            words.back() == '.')) {
+    words.pop_back();
+  }
+  return words;
+}
+
+// The failure `number` of `action`, with the system's words for `error` (a
+// GetLastError code; 0 where the system gave no cause).
+Status SystemFailure(DWORD error, ErrorNumber number, std::string action) {
+  return Status(number, std::move(action), WordsOf(error), CauseOf(error));
+}
+
+// The failure `error` of `file_operation` on `name` (and `to`), numbered for
+// what `operation` was doing.
+Status SystemFailure(DWORD error, Win32Operation operation, const FileOperation& file_operation,
+                     std::string_view name, std::string_view to = {}) {
+  return SystemFailure(error, ErrorNumberOfWin32(error, operation),
+                       ActionText(file_operation, name, to));
+}
+
+// The failure `error` of a check that only foresees one: its caller names
+// the change.
+Status ForeseenFailure(DWORD error, Win32Operation operation) {
+  return SystemFailure(error, ErrorNumberOfWin32(error, operation), std::string());
+}
+
 // The path of the file open on `handle` with every link on the way
 // resolved, in the system's long form ("\\?\C:\games\KVDATA.DAT").
 bool FinalPathOf(HANDLE handle, std::wstring* path) {
@@ -99,15 +157,13 @@ bool FinalPathOf(const std::wstring& path, std::wstring* final_path) {
 
 class Win32File : public File {
  public:
-  Win32File(HANDLE handle, std::shared_ptr<unsigned long> last_error)
-      : handle_(handle),
-        device_(::GetFileType(handle) == FILE_TYPE_CHAR),
-        last_error_(std::move(last_error)) {}
+  Win32File(HANDLE handle, std::string name)
+      : handle_(handle), device_(::GetFileType(handle) == FILE_TYPE_CHAR), name_(std::move(name)) {}
   ~Win32File() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
 
-  int ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
     std::size_t done = 0;
     while (done < out.size()) {
       DWORD wanted = static_cast<DWORD>(
@@ -116,104 +172,81 @@ class Win32File : public File {
       OVERLAPPED at = At(offset + done);
       // At or past the end of the file the read fails (ERROR_HANDLE_EOF) or
       // reads nothing: both a read error.
-      if (!::ReadFile(handle_, out.data() + done, wanted, &read, &at)) return Fail(kReadError);
-      if (read == 0) return FailWithoutWords(kReadError);
+      if (!::ReadFile(handle_, out.data() + done, wanted, &read, &at)) {
+        return Fail(::GetLastError(), kReadError, kReading);
+      }
+      if (read == 0) return Fail(0, kReadError, kReading);
       done += read;
     }
-    return kNoError;
+    return Status();
   }
 
-  int WriteAt(std::uint64_t offset,
-              std::span<const std::uint8_t> data) override {
-    std::size_t done = 0;
-    do {
-      std::size_t size = std::min(data.size() - done, kLargestWrite);
-      DWORD written = 0;
-      OVERLAPPED at = At(offset + done);
-      // One call for each piece; a short write is a failed write.
-      if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(size), &written, &at)) {
-        return Fail(kWriteError);
-      }
-      // A short write: the disk is full where its volume has no room left.
-      if (written != size) {
-        if (!HasNoRoom()) return FailWithoutWords(kWriteError);
-        *last_error_ = ERROR_DISK_FULL;
-        return kWriteError;
-      }
-      done += size;
-    } while (done < data.size());
-    return kNoError;
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    return WriteInPieces(data, [offset](std::size_t done) { return At(offset + done); });
   }
 
-  int Append(std::span<const std::uint8_t> data) override {
-    std::size_t done = 0;
-    do {
-      std::size_t size = std::min(data.size() - done, kLargestWrite);
-      DWORD written = 0;
-      // Both halves of the offset at their largest: the write goes to the
-      // end of the file as it is then, as with FILE_APPEND_DATA.
+  Status Append(std::span<const std::uint8_t> data) override {
+    // Both halves of the offset at their largest: each write goes to the end
+    // of the file as it is then, as with FILE_APPEND_DATA.
+    return WriteInPieces(data, [](std::size_t) {
       OVERLAPPED at{};
       at.Offset = 0xFFFFFFFF;
       at.OffsetHigh = 0xFFFFFFFF;
-      if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(size), &written, &at)) {
-        return Fail(kWriteError);
-      }
-      if (written != size) {
-        if (!HasNoRoom()) return FailWithoutWords(kWriteError);
-        *last_error_ = ERROR_DISK_FULL;
-        return kWriteError;
-      }
-      done += size;
-    } while (done < data.size());
-    return kNoError;
+      return at;
+    });
   }
 
-  int Length(std::uint64_t* length) override {
+  Status Length(std::uint64_t* length) override {
     // A device (the null device of "-ONUL") holds nothing to read back.
     if (device_) {
       *length = 0;
-      return kNoError;
+      return Status();
     }
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(handle_, &size)) return Fail(kReadError);
+    if (!::GetFileSizeEx(handle_, &size)) return Fail(::GetLastError(), kReadError, kReading);
     *length = static_cast<std::uint64_t>(size.QuadPart);
-    return kNoError;
+    return Status();
   }
 
-  int Truncate(std::uint64_t length) override {
+  Status Truncate(std::uint64_t length) override {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(length);
     if (!::SetFilePointerEx(handle_, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
-      *last_error_ = ::GetLastError();
-      return ErrorNumberOfWin32(*last_error_, Win32Operation::kWrite);
+      const DWORD error = ::GetLastError();
+      return Fail(error, ErrorNumberOfWin32(error, Win32Operation::kWrite), kWriting);
     }
-    return kNoError;
+    return Status();
   }
 
-  int Sync() override {
+  Status Sync() override {
     // A device has nothing to flush to a disk, as on POSIX.
-    if (device_) return kNoError;
-    return ::FlushFileBuffers(handle_) ? kNoError : Fail(kWriteError);
+    if (device_) return Status();
+    if (::FlushFileBuffers(handle_)) return Status();
+    return Fail(::GetLastError(), kWriteError, kFlushing);
   }
 
-  int Close() override {
+  Status Close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
-    if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) return Fail(kWriteError);
-    return kNoError;
+    if (handle != INVALID_HANDLE_VALUE && !::CloseHandle(handle)) {
+      return Fail(::GetLastError(), kWriteError, kClosing);
+    }
+    return Status();
   }
 
-  int Identity(FileIdentity* identity) override {
+  Status Identity(FileIdentity* identity) override {
     // A device is no file of any volume: its identity is one that no
     // volume's serial number (32 bits) gives.
     if (device_) {
       *identity = {~std::uint64_t{0}, 0};
-      return kNoError;
+      return Status();
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle_, &info)) return Fail(kReadError);
+    if (!::GetFileInformationByHandle(handle_, &info)) {
+      return Fail(::GetLastError(), kReadError, kLookingUp);
+    }
     *identity = IdentityOf(info);
-    return kNoError;
+    return Status();
   }
 
  private:
@@ -225,15 +258,31 @@ class Win32File : public File {
     return at;
   }
 
-  int Fail(int number) {
-    *last_error_ = ::GetLastError();
-    return number;
+  // Writes `data` one piece of at most kLargestWrite bytes a call, each at
+  // the position `at(done)` gives; a short write is a failed write, and the
+  // disk is full where its volume has no room left.
+  template <typename Position>
+  Status WriteInPieces(std::span<const std::uint8_t> data, Position at) {
+    std::size_t done = 0;
+    do {
+      std::size_t size = std::min(data.size() - done, kLargestWrite);
+      DWORD written = 0;
+      OVERLAPPED where = at(done);
+      if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(size), &written, &where)) {
+        return Fail(::GetLastError(), kWriteError, kWriting);
+      }
+      // A short write where the disk still has room has no cause in the
+      // system's words.
+      if (written != size) return Fail(HasNoRoom() ? ERROR_DISK_FULL : 0, kWriteError, kWriting);
+      done += size;
+    } while (done < data.size());
+    return Status();
   }
-  // A failure without a cause in the system's words: a read at the end of
-  // the file, a short write where the disk still has room.
-  int FailWithoutWords(int number) {
-    *last_error_ = 0;
-    return number;
+
+  // The failure `number` of `operation` on this file, with the words of
+  // `error` (a GetLastError code; 0 for none).
+  Status Fail(DWORD error, ErrorNumber number, const FileOperation& operation) const {
+    return SystemFailure(error, number, ActionText(operation, name_));
   }
   // Whether the volume of the file has no byte left for this user.
   bool HasNoRoom() const {
@@ -257,13 +306,13 @@ class Win32File : public File {
   }
 
   HANDLE handle_;
-  bool device_;  // a character device, such as NUL
-  std::shared_ptr<unsigned long> last_error_;
+  bool device_;       // a character device, such as NUL
+  std::string name_;  // for the failures' action
 };
 
 }  // namespace
 
-int ErrorNumberOfWin32(unsigned long error, Win32Operation operation) {
+ErrorNumber ErrorNumberOfWin32(unsigned long error, Win32Operation operation) {
   for (const ErrorRow& row : kErrorTable) {
     if (row.error == error) return row.number;
   }
@@ -301,64 +350,24 @@ bool Win32FileSystem::Unshared(const std::string& name) const {
                      [&](const std::string& unshared) { return EqualIgnoringCase(unshared, last); });
 }
 
-int Win32FileSystem::Fail(unsigned long error, Win32Operation operation) {
-  *last_error_ = error;
-  return ErrorNumberOfWin32(error, operation);
-}
-
-FailureCause Win32FileSystem::LastErrorCause() {
-  switch (*last_error_) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return FailureCause::kNameExists;
-    case ERROR_FILE_NOT_FOUND:
-      return FailureCause::kNameGone;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return FailureCause::kSharingViolation;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return FailureCause::kNoRoom;
-    default:
-      return FailureCause::kOther;
-  }
-}
-
-std::string Win32FileSystem::LastErrorText() {
-  if (*last_error_ == 0) return std::string();
-  wchar_t* text = nullptr;
-  DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, *last_error_, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0 || text == nullptr) return std::string();
-  std::string words = Utf8Of(std::wstring_view(text, length));
-  ::LocalFree(text);
-  // The system's message ends with a full stop and a line end.
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
-                            words.back() == ' ' || words.back() == '.')) {
-    words.pop_back();
-  }
-  return words;
-}
-
 Lookup Win32FileSystem::Find(const std::string& name) {
   auto could_not_tell = [&](DWORD error) {
     return Lookup{Lookup::Result::kCouldNotTell, std::string(),
-                  Fail(error, Win32Operation::kOpen)};
+                  SystemFailure(error, Win32Operation::kOpen, kLookingUp, name)};
   };
   // The name itself, asked of the system; for a name without folders first
   // the directory's own entry, since Windows finds any letter case by itself
   // but the tool keeps to the name as it stands in the directory.
   auto by_itself = [&]() -> Lookup {
     if (::GetFileAttributesW(WideOf(PathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES) {
-      return {Lookup::Result::kFound, name, 0};
+      return {Lookup::Result::kFound, name, Status()};
     }
     DWORD error = ::GetLastError();
     if (IsNotThere(error)) return {};
     return could_not_tell(error);
   };
   // The null device is there in every folder, though no folder lists it.
-  if (EqualIgnoringCase(name, "NUL")) return {Lookup::Result::kFound, name, 0};
+  if (EqualIgnoringCase(name, "NUL")) return {Lookup::Result::kFound, name, Status()};
   if (name.find_first_of("/\\:*?") != std::string::npos) return by_itself();
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileExW(WideOf(directory_ + "\\*").c_str(),
@@ -374,7 +383,7 @@ Lookup Win32FileSystem::Find(const std::string& name) {
     std::string entry_name = Utf8Of(entry.cFileName);
     if (entry_name == name) {
       ::FindClose(search);
-      return {Lookup::Result::kFound, name, 0};
+      return {Lookup::Result::kFound, name, Status()};
     }
     if (EqualIgnoringCase(entry_name, name)) matches.push_back(entry_name);
   } while (::FindNextFileW(search, &entry));
@@ -382,26 +391,28 @@ Lookup Win32FileSystem::Find(const std::string& name) {
   ::FindClose(search);
   if (error != ERROR_NO_MORE_FILES) return could_not_tell(error);
   if (!matches.empty()) {
-    return {Lookup::Result::kFound, *std::min_element(matches.begin(), matches.end()), 0};
+    return {Lookup::Result::kFound, *std::min_element(matches.begin(), matches.end()), Status()};
   }
   // A name that no entry spells, which the system still finds (a trailing
   // dot or blank, which Windows drops).
   return by_itself();
 }
 
-int Win32FileSystem::OpenFile(const std::string& name, unsigned long disposition,
-                              unsigned long flags, std::unique_ptr<File>* file,
-                              unsigned long access, unsigned long share) {
+Status Win32FileSystem::OpenFile(const std::string& name, unsigned long disposition,
+                                 unsigned long flags, std::unique_ptr<File>* file,
+                                 unsigned long access, unsigned long share) {
   std::wstring path = WideOf(PathOf(name));
   HANDLE handle = ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
-  *file = std::make_unique<Win32File>(handle, last_error_);
-  return kNoError;
+  if (handle == INVALID_HANDLE_VALUE) {
+    return SystemFailure(::GetLastError(), Win32Operation::kOpen,
+                         disposition == CREATE_NEW ? kCreating : kOpening, name);
+  }
+  *file = std::make_unique<Win32File>(handle, name);
+  return Status();
 }
 
-int Win32FileSystem::OpenForUpdate(const std::string& name,
-                                   std::unique_ptr<File>* file) {
+Status Win32FileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
   // A file with the read-only attribute is never written, whoever runs the
   // tool: Windows refuses it by itself, and this also holds where the
   // attribute is only the file's mode bits and the user may override them
@@ -409,7 +420,7 @@ int Win32FileSystem::OpenForUpdate(const std::string& name,
   DWORD attributes = ::GetFileAttributesW(WideOf(PathOf(name)).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
+    return SystemFailure(ERROR_ACCESS_DENIED, Win32Operation::kOpen, kOpening, name);
   }
   // A directory fails with ERROR_ACCESS_DENIED. A data file is held so that
   // no other program writes it while the run mends it from what it read; one
@@ -420,46 +431,47 @@ int Win32FileSystem::OpenForUpdate(const std::string& name,
   return OpenFile(name, OPEN_EXISTING, 0, file, GENERIC_READ | GENERIC_WRITE, share);
 }
 
-int Win32FileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
+Status Win32FileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
   return OpenFile(name, OPEN_EXISTING, 0, file, GENERIC_READ);
 }
 
-int Win32FileSystem::CheckWrite(const std::string& name) {
+Status Win32FileSystem::CheckWrite(const std::string& name) {
   // What OpenForUpdate refuses by itself: a folder, or the read-only
   // attribute.
   DWORD attributes = ::GetFileAttributesW(WideOf(PathOf(name)).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(::GetLastError(), Win32Operation::kOpen);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return ForeseenFailure(::GetLastError(), Win32Operation::kOpen);
+  }
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
+    return ForeseenFailure(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
   }
-  return kNoError;
+  return Status();
 }
 
-int Win32FileSystem::HardLink(const std::string& from, const std::string& to) {
+Status Win32FileSystem::HardLink(const std::string& from, const std::string& to) {
   if (::CreateHardLinkW(WideOf(PathOf(to)).c_str(), WideOf(PathOf(from)).c_str(), nullptr)) {
-    return kNoError;
+    return Status();
   }
-  return Fail(::GetLastError(), Win32Operation::kOpen);
+  return SystemFailure(::GetLastError(), Win32Operation::kOpen, kLinking, from, to);
 }
 
-int Win32FileSystem::CopyExtendedAttributes(const std::string&, const std::string&) {
-  return kNoError;
+Status Win32FileSystem::CopyExtendedAttributes(const std::string&, const std::string&) {
+  return Status();
 }
 
-int Win32FileSystem::CreateNew(const std::string& name,
-                               std::unique_ptr<File>* file) {
+Status Win32FileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
   // A name that is there as anything, a link included, fails: the link is
   // not followed to make its target.
   return OpenFile(name, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, file,
                   GENERIC_READ | GENERIC_WRITE);
 }
 
-int Win32FileSystem::Remove(const std::string& name) {
-  if (::DeleteFileW(WideOf(PathOf(name)).c_str())) return kNoError;
-  return Fail(::GetLastError(), Win32Operation::kOpen);
+Status Win32FileSystem::Remove(const std::string& name) {
+  if (::DeleteFileW(WideOf(PathOf(name)).c_str())) return Status();
+  return SystemFailure(::GetLastError(), Win32Operation::kOpen, kRemoving, name);
 }
 
-int Win32FileSystem::Rename(const std::string& from, const std::string& to) {
+Status Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   // Over a file that is there, ReplaceFileW, which gives the new file the
   // old one's attributes (hidden, system, archive) and security, so that an
   // ACL granting the game's account write access survives.
@@ -467,29 +479,29 @@ int Win32FileSystem::Rename(const std::string& from, const std::string& to) {
   const std::wstring target = WideOf(PathOf(to));
   if (::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
     if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr)) {
-      return kNoError;
+      return Status();
     }
-    return Fail(::GetLastError(), Win32Operation::kOpen);
+    return SystemFailure(::GetLastError(), Win32Operation::kOpen, kRenaming, from, to);
   }
   // Else one step, which takes the name only when the new file is whole.
   if (::MoveFileExW(WideOf(PathOf(from)).c_str(), WideOf(PathOf(to)).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return kNoError;
+    return Status();
   }
-  return Fail(::GetLastError(), Win32Operation::kOpen);
+  return SystemFailure(::GetLastError(), Win32Operation::kOpen, kRenaming, from, to);
 }
 
-int Win32FileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+Status Win32FileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
   if (::MoveFileExW(WideOf(PathOf(from)).c_str(), WideOf(PathOf(to)).c_str(),
                     MOVEFILE_WRITE_THROUGH)) {
-    return kNoError;
+    return Status();
   }
   // A name that is there by then (ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS)
   // is access denied, as for any failed open the table does not name.
-  return Fail(::GetLastError(), Win32Operation::kOpen);
+  return SystemFailure(::GetLastError(), Win32Operation::kOpen, kRenaming, from, to);
 }
 
-int Win32FileSystem::SyncDirectory(const std::string& folder) {
+Status Win32FileSystem::SyncDirectory(const std::string& folder) {
   // MOVEFILE_WRITE_THROUGH promises only that a move done as a copy and a
   // delete (to another volume) is flushed; a rename in one folder is a
   // change of the folder's metadata. The strongest flush Windows documents
@@ -503,10 +515,12 @@ int Win32FileSystem::SyncDirectory(const std::string& folder) {
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    if (IsNotThere(error)) return Fail(error, Win32Operation::kOpen);
-    return kNoError;  // refused: no stronger means is left
+    if (IsNotThere(error)) {
+      return SystemFailure(error, Win32Operation::kOpen, kFlushing, FolderName(folder));
+    }
+    return Status();  // refused: no stronger means is left
   }
-  int result = kNoError;
+  Status result;
   if (!::FlushFileBuffers(handle)) {
     DWORD error = ::GetLastError();
     // Refusals of the flush itself; a failing disk is a failed flush.
@@ -514,25 +528,24 @@ int Win32FileSystem::SyncDirectory(const std::string& folder) {
                    error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
                    error == ERROR_INVALID_HANDLE;
     if (!refused) {
-      *last_error_ = error;
-      result = kWriteError;
+      result = SystemFailure(error, kWriteError, ActionText(kFlushing, FolderName(folder)));
     }
   }
   ::CloseHandle(handle);
   return result;
 }
 
-int Win32FileSystem::CreateDirectory(const std::string& name) {
-  if (::CreateDirectoryW(WideOf(PathOf(name)).c_str(), nullptr)) return kNoError;
-  return Fail(::GetLastError(), Win32Operation::kOpen);
+Status Win32FileSystem::CreateDirectory(const std::string& name) {
+  if (::CreateDirectoryW(WideOf(PathOf(name)).c_str(), nullptr)) return Status();
+  return SystemFailure(::GetLastError(), Win32Operation::kOpen, kCreating, name);
 }
 
-int Win32FileSystem::RemoveDirectory(const std::string& name) {
-  if (::RemoveDirectoryW(WideOf(PathOf(name)).c_str())) return kNoError;
-  return Fail(::GetLastError(), Win32Operation::kOpen);
+Status Win32FileSystem::RemoveDirectory(const std::string& name) {
+  if (::RemoveDirectoryW(WideOf(PathOf(name)).c_str())) return Status();
+  return SystemFailure(::GetLastError(), Win32Operation::kOpen, kRemoving, name);
 }
 
-int Win32FileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
+Status Win32FileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
   WIN32_FIND_DATAW entry;
   HANDLE search = ::FindFirstFileExW(WideOf(PathOf(name) + "\\*").c_str(), FindExInfoBasic,
                                      &entry, FindExSearchNameMatch, nullptr, 0);
@@ -545,7 +558,7 @@ int Win32FileSystem::ListFolder(const std::string& name, std::vector<std::string
       const bool there = ::GetFileAttributesW(WideOf(PathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
       error = there ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
     }
-    return Fail(error, Win32Operation::kOpen);
+    return SystemFailure(error, Win32Operation::kOpen, kListing, name);
   }
   std::vector<std::string> found;
   do {
@@ -554,35 +567,39 @@ int Win32FileSystem::ListFolder(const std::string& name, std::vector<std::string
   } while (::FindNextFileW(search, &entry));
   DWORD error = ::GetLastError();
   ::FindClose(search);
-  if (error != ERROR_NO_MORE_FILES) return Fail(error, Win32Operation::kRead);
+  if (error != ERROR_NO_MORE_FILES) {
+    return SystemFailure(error, Win32Operation::kRead, kListing, name);
+  }
   std::sort(found.begin(), found.end());
   *names = std::move(found);
-  return kNoError;
+  return Status();
 }
 
-int Win32FileSystem::Identity(const std::string& name, FileIdentity* identity) {
+Status Win32FileSystem::Identity(const std::string& name, FileIdentity* identity) {
   // No access to the data is needed to ask which file a name is; a link is
   // followed to its target.
   HANDLE handle = ::CreateFileW(WideOf(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return Fail(::GetLastError(), Win32Operation::kOpen);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return SystemFailure(::GetLastError(), Win32Operation::kOpen, kLookingUp, name);
+  }
   BY_HANDLE_FILE_INFORMATION info;
   bool known = ::GetFileInformationByHandle(handle, &info);
   DWORD error = ::GetLastError();
   ::CloseHandle(handle);
-  if (!known) return Fail(error, Win32Operation::kRead);
+  if (!known) return SystemFailure(error, Win32Operation::kRead, kLookingUp, name);
   *identity = IdentityOf(info);
-  return kNoError;
+  return Status();
 }
 
-int Win32FileSystem::Attributes(const std::string&, FileAttributes* attributes) {
+Status Win32FileSystem::Attributes(const std::string&, FileAttributes* attributes) {
   *attributes = FileAttributes{};
-  return kNoError;
+  return Status();
 }
 
-int Win32FileSystem::SetAttributes(const std::string&, const FileAttributes&, bool) {
-  return kNoError;
+Status Win32FileSystem::SetAttributes(const std::string&, const FileAttributes&, bool) {
+  return Status();
 }
 
 std::string Win32FileSystem::HiddenLinkTarget(const std::string& name) const {
@@ -600,7 +617,7 @@ std::string Win32FileSystem::HiddenLinkTarget(const std::string& name) const {
   return ToolNameOfSystemPath(file_path);
 }
 
-int Win32FileSystem::ResolveLink(const std::string& name, std::string* target) {
+Status Win32FileSystem::ResolveLink(const std::string& name, std::string* target) {
   // As many reparse points as the system itself follows on one name.
   constexpr int kMostLinks = 63;
   std::string current = name;
@@ -616,13 +633,13 @@ int Win32FileSystem::ResolveLink(const std::string& name, std::string* target) {
       DWORD error = ::GetLastError();
       // The end of a chain whose last target is gone is where it leads.
       if (IsNotThere(error) && links > 0) break;
-      return Fail(error, Win32Operation::kOpen);
+      return SystemFailure(error, Win32Operation::kOpen, kLookingUp, name);
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(handle, &info)) {
       DWORD error = ::GetLastError();
       ::CloseHandle(handle);
-      return Fail(error, Win32Operation::kOpen);
+      return SystemFailure(error, Win32Operation::kOpen, kLookingUp, name);
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
       ::CloseHandle(handle);
@@ -637,27 +654,31 @@ int Win32FileSystem::ResolveLink(const std::string& name, std::string* target) {
                                         static_cast<DWORD>(data.size()), &size, nullptr);
     DWORD error = ::GetLastError();
     ::CloseHandle(handle);
-    if (!read) return Fail(error, Win32Operation::kOpen);
+    if (!read) return SystemFailure(error, Win32Operation::kOpen, kLookingUp, name);
     std::string next;
     LinkData kind = LinkTargetOf(std::span<const std::uint8_t>(data.data(), size), current, &next);
     if (kind == LinkData::kNoLink) break;  // a file the system keeps another way
-    if (kind == LinkData::kMalformed) return Fail(ERROR_INVALID_REPARSE_DATA, Win32Operation::kOpen);
-    if (links == kMostLinks) return Fail(ERROR_CANT_RESOLVE_FILENAME, Win32Operation::kOpen);
+    if (kind == LinkData::kMalformed) {
+      return SystemFailure(ERROR_INVALID_REPARSE_DATA, Win32Operation::kOpen, kLookingUp, name);
+    }
+    if (links == kMostLinks) {
+      return SystemFailure(ERROR_CANT_RESOLVE_FILENAME, Win32Operation::kOpen, kLookingUp, name);
+    }
     current = std::move(next);
   }
   *target = current;
-  return kNoError;
+  return Status();
 }
 
-int Win32FileSystem::CheckChange(const std::string& name) {
+Status Win32FileSystem::CheckChange(const std::string& name) {
   // A name that is there is never removed or replaced when it is a folder or
   // has the read-only attribute: Windows refuses both.
   DWORD attributes = ::GetFileAttributesW(WideOf(PathOf(name)).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    return Fail(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
+    return ForeseenFailure(ERROR_ACCESS_DENIED, Win32Operation::kOpen);
   }
-  return kNoError;
+  return Status();
 }
 
 }  // namespace kv

@@ -18,7 +18,7 @@ enum class Win32Operation { kOpen, kRead, kWrite };
 
 // The tool's error number for the Windows error code `error` (GetLastError)
 // failing `operation`.
-int ErrorNumberOfWin32(unsigned long error, Win32Operation operation);
+ErrorNumber ErrorNumberOfWin32(unsigned long error, Win32Operation operation);
 
 class Win32FileSystem : public FileSystem {
  public:
@@ -31,44 +31,38 @@ class Win32FileSystem : public FileSystem {
   void KeepOtherWritersFrom(std::vector<std::string> names);
 
   Lookup Find(const std::string& name) override;
-  int OpenForUpdate(const std::string& name,
-                    std::unique_ptr<File>* file) override;
-  int OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
-  int CheckWrite(const std::string& name) override;
-  int CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
-  int HardLink(const std::string& from, const std::string& to) override;
+  Status OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) override;
+  Status OpenForReading(const std::string& name, std::unique_ptr<File>* file) override;
+  Status CheckWrite(const std::string& name) override;
+  Status CreateNew(const std::string& name, std::unique_ptr<File>* file) override;
+  Status HardLink(const std::string& from, const std::string& to) override;
   // ReplaceFileW keeps the replaced file's attributes and security: nothing
   // more to copy.
-  int CopyExtendedAttributes(const std::string& from, const std::string& to) override;
-  int Remove(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
-  int SyncDirectory(const std::string& folder) override;
-  int CreateDirectory(const std::string& name) override;
-  int RemoveDirectory(const std::string& name) override;
-  int ListFolder(const std::string& name, std::vector<std::string>* names) override;
-  int Identity(const std::string& name, FileIdentity* identity) override;
+  Status CopyExtendedAttributes(const std::string& from, const std::string& to) override;
+  Status Remove(const std::string& name) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status RenameNoReplace(const std::string& from, const std::string& to) override;
+  Status SyncDirectory(const std::string& folder) override;
+  Status CreateDirectory(const std::string& name) override;
+  Status RemoveDirectory(const std::string& name) override;
+  Status ListFolder(const std::string& name, std::vector<std::string>* names) override;
+  Status Identity(const std::string& name, FileIdentity* identity) override;
   // Files take the security of their folder: nothing to carry over.
-  int Attributes(const std::string& name, FileAttributes* attributes) override;
-  int SetAttributes(const std::string& name, const FileAttributes& attributes,
-                    bool with_time) override;
-  int ResolveLink(const std::string& name, std::string* target) override;
-  int CheckChange(const std::string& name) override;
-  std::string LastErrorText() override;
-  FailureCause LastErrorCause() override;
+  Status Attributes(const std::string& name, FileAttributes* attributes) override;
+  Status SetAttributes(const std::string& name, const FileAttributes& attributes,
+                       bool with_time) override;
+  Status ResolveLink(const std::string& name, std::string* target) override;
+  Status CheckChange(const std::string& name) override;
 
  private:
   // `name` relative to the directory; an absolute name stays as it is.
   std::string PathOf(const std::string& name) const;
-  // Keeps `error` (a GetLastError code) as the last failure and returns its
-  // number.
-  int Fail(unsigned long error, Win32Operation operation);
   // Where `name`, no reparse point, leads when the system still follows
   // it elsewhere; `name` itself when it is where its folder says.
   std::string HiddenLinkTarget(const std::string& name) const;
-  int OpenFile(const std::string& name, unsigned long disposition, unsigned long flags,
-               std::unique_ptr<File>* file, unsigned long access,
-               unsigned long share = kShareAll);
+  Status OpenFile(const std::string& name, unsigned long disposition, unsigned long flags,
+                  std::unique_ptr<File>* file, unsigned long access,
+                  unsigned long share = kShareAll);
   // Whether `name` is one that KeepOtherWritersFrom named.
   bool Unshared(const std::string& name) const;
 
@@ -76,8 +70,6 @@ class Win32FileSystem : public FileSystem {
 
   std::string directory_;
   std::vector<std::string> unshared_names_;
-  // The code of the last failure, shared with the files this one opened.
-  std::shared_ptr<unsigned long> last_error_ = std::make_shared<unsigned long>(0);
 };
 
 }  // namespace kv
