@@ -9,8 +9,8 @@
 #include "platform/run_lock.h"
 #include "platform/standard_descriptors.h"
 #include "platform/stream_console.h"
-#include "platform/unplaced_file_system.h"
 #include "platform/unplaced_files.h"
+#include "safeguards/unplaced_file_system.h"
 #include "shell/kvmedic.h"
 #include "shell/run_temporaries.h"
 

@@ -1,6 +1,7 @@
 // A file system that passes every call on to another one: the base of the
-// layers that change only a few calls (the backups, the log's gate), which
-// then override just those.
+// layers over the seam that change only a few calls (report-only, root's
+// link check, the notes of the run's temporary files), which then override
+// just those. It belongs to the seam, as the interface does.
 #ifndef KVMEDIC_PLATFORM_FILE_SYSTEM_WRAPPER_H_
 #define KVMEDIC_PLATFORM_FILE_SYSTEM_WRAPPER_H_
 

@@ -1,4 +1,4 @@
-#include "platform/unplaced_file_system.h"
+#include "safeguards/unplaced_file_system.h"
 
 #include "platform/errors.h"
 #include "platform/unplaced_files.h"

@@ -3,8 +3,8 @@
 // takes its name or is removed, so that the handler of Ctrl-C and SIGTERM
 // removes those a stopped run leaves. It lies right above the system's file
 // system, so that every layer's temporary files pass through it.
-#ifndef KVMEDIC_PLATFORM_UNPLACED_FILE_SYSTEM_H_
-#define KVMEDIC_PLATFORM_UNPLACED_FILE_SYSTEM_H_
+#ifndef KVMEDIC_SAFEGUARDS_UNPLACED_FILE_SYSTEM_H_
+#define KVMEDIC_SAFEGUARDS_UNPLACED_FILE_SYSTEM_H_
 
 #include <functional>
 #include <memory>
@@ -39,4 +39,4 @@ class UnplacedFileSystem : public FileSystemWrapper {
 
 }  // namespace kv
 
-#endif  // KVMEDIC_PLATFORM_UNPLACED_FILE_SYSTEM_H_
+#endif  // KVMEDIC_SAFEGUARDS_UNPLACED_FILE_SYSTEM_H_

@@ -1,12 +1,13 @@
 // The list of the run's files not yet in place, kept by the file system
 // layer that sees them made, placed and removed, and emptied by the handler
 // of Ctrl-C.
+#include "safeguards/unplaced_file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/unplaced_file_system.h"
 #include "platform/unplaced_files.h"
 #include "support/game_dir.h"
 #include "support/native_file_system.h"
