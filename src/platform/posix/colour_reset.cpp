@@ -15,9 +15,9 @@ namespace {
 volatile sig_atomic_t terminal_mode = 0;
 
 // Runs in the signal's context: unlink(2), write(2), fdatasync(2) and
-// raise(3) only. The
-// handler was reset to the default on entry (SA_RESETHAND), so the raised
-// signal ends the process once this returns and the signal is unblocked.
+// raise(3) only. The handler was reset to the default on entry
+// (SA_RESETHAND), so the raised signal ends the process once this returns
+// and the signal is unblocked.
 extern "C" void ResetColoursAndStop(int signal_number) {
   // The run's files not yet in place go first: a copy half written, a
   // trader file not yet under its name, a backup's ".part".

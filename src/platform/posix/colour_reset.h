@@ -8,10 +8,11 @@
 namespace kv {
 
 // Installs the handler of SIGINT and SIGTERM: it removes the run's files not
-// yet in place (unplaced_files.h), writes the reset sequence to standard
-// output when `terminal` is true (the console is in colour), then ends the
-// process by the same signal with its default action, as it would have ended
-// without the handler.
+// yet in place (unplaced_files.h), appends the stop's line to the log
+// (stop_line.h), writes the reset sequence to standard output when `terminal`
+// is true (the console is in colour), then ends the process by the same
+// signal with its default action, as it would have ended without the
+// handler. A signal that the tool was started with ignored stays ignored.
 void ResetColoursOnSignals(bool terminal);
 
 }  // namespace kv
