@@ -6,12 +6,14 @@
 //
 // Each faulted run must end the way its failure calls for (through the error
 // exit with the failure's number, or the tool's own stop where the tool
-// handles that failure itself); leave every data file present and not
-// shorter than the smaller of its sizes before and after the fault-free run
-// (a trim shortens a grown file); in a run of
-// one pass, leave every record either as it was or as the fault-free run left
-// it; and the fault-free rerun must leave exactly the files of the fault-free
-// run. The counts of faults and of failures of each check are printed.
+// handles that failure itself); leave every data file present, the same file
+// as before unless the fault-free run replaces it, and not shorter than the
+// smaller of its sizes before and after the fault-free run (a trim shortens a
+// grown file); leave no temporary copy or part of a backup, and under -K a
+// whole backup of every file it changed; in a run of one pass, leave every
+// record either as it was or as the fault-free run left it; and the
+// fault-free rerun must leave exactly the files of the fault-free run. The
+// counts of faults and of failures of each check are printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,7 +258,7 @@ struct ExpectedEnd {
 // counts as a change and is backed up first, and the run goes on.
 bool IsBackupProbe(const std::vector<Operation>& journal, std::size_t index) {
   const Operation& op = journal[index];
-  std::size_t after = index + 1;  // the next operation but lookups
+  std::size_t after = index + 1;  // the next operation that is no Find
   while (after < journal.size() && journal[after].type == OpType::kFind) ++after;
   if (op.type != OpType::kRead || after >= journal.size()) return false;
   const Operation& next = journal[after];

@@ -3,8 +3,8 @@
 // trader files are missing, so that it makes them. Every data file that was
 // there must still be there with its size before or after the run, a file
 // the run makes must be there whole or not at all, every record must be as
-// it was or as the run wrote it whole, and a rerun must leave
-// exactly what an uninterrupted run leaves. The moments are spread over the
+// it was or as the run wrote it whole, and a rerun must leave exactly what
+// an uninterrupted run leaves. The moments are spread over the
 // length of an uninterrupted run; whether a kill lands early, late or after
 // the end, the same must hold, so nothing here depends on time.
 //

@@ -118,9 +118,9 @@ void Write(File& file, const std::string& text, std::uint64_t offset = 0) {
   EXPECT_EQ(file.WriteAt(offset, BytesOf(text)), kNoError);
 }
 
-// The three whole-file states: every unflushed change lost; the folders'
-// names kept with no unflushed data; the unflushed data kept with the
-// folders' names as last flushed.
+// A whole-file state: every unflushed sector kept (`data`) or lost, and
+// every folder's unflushed name changes kept (`names`) or lost. Both kept is
+// what the run sees.
 CutChoice Whole(const Unflushed& unflushed, bool data, bool names) {
   return {std::vector<bool>(unflushed.sectors.size(), data),
           names ? unflushed.name_changes
@@ -554,7 +554,8 @@ class PowerCuts : public ::testing::TestWithParam<CutRun> {
         if (file.before) Break(kLost, where, file.name + " is gone");
         continue;
       }
-      // A file the run made is there whole or not at all.
+      // None shorter than before and after the run, none empty where it was
+      // not: a file the run made is there whole or not at all.
       std::size_t floor = file.after ? file.after->size() : 0;
       if (file.before) floor = std::min(floor, file.before->size());
       if (now->size() < floor || (now->empty() && !(file.before && file.before->empty()))) {

@@ -229,8 +229,8 @@ std::vector<Shape> Shapes() {
     s.locked = i % 5 == 2 || i % 7 == 1;
     shapes.push_back(s);
   }
-  // The case of the issue: a folder the runner cannot write to, a grown main
-  // file to trim and no XENOS.DAT to make.
+  // The plainest case of all: a folder the runner cannot write to, a grown
+  // main file to trim and no XENOS.DAT to make.
   Shape locked;
   locked.damage = {.seed = 5, .percent = 2, .main_file = FileDamage::kGrown,
                    .xenos_file = FileDamage::kMissing};
@@ -321,13 +321,14 @@ TEST(ReportOnlyAgreement, ATerabyteFileIsTrimmedInMemoryWithoutBeingRead) {
   EXPECT_EQ(report_dir.SizeOf(kMainFile.name), kTerabyte);
 }
 
-// Runs the tool as the user `uid` in `directory`; its standard output and
-// error together.
+// What a run as another user ended with, and its standard output and error
+// together.
 struct ProcessOutcome {
   int exit_code = -1;
   std::string output;
 };
 
+// Runs `binary` as the user `uid` of the group `gid` alone in `directory`.
 ProcessOutcome RunAs(uid_t uid, gid_t gid, const std::string& directory, const std::string& binary,
                      const std::vector<std::string>& arguments) {
   std::vector<std::string> strings = {binary};
@@ -410,7 +411,8 @@ TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeIsForeseen) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run the tool as a user who may not change the folder";
   }
-  // A copy of the tool where nobody may run it.
+  // A copy of the tool where the user nobody may run it: in a folder that
+  // anyone may search, wherever the build lies.
   GameDir bin;
   const std::string binary = bin.PathOf("kvmedic");
   fs::copy_file(testing::ToolBinary(), binary);

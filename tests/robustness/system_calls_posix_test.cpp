@@ -113,7 +113,7 @@ TEST(SystemCallsPosix, AFileSizeLimitBelowOneCopyEndsWith101AndLeavesKvdataWhole
 // The calls of a run, as the preloaded library recorded them.
 
 struct Call {
-  std::string type;  // see the recorder
+  std::string type;  // as tests/shim/call_recorder.cpp names the call
   std::string path;
   std::string to;  // of a rename or a link
 };

@@ -1,4 +1,4 @@
-// A write that fails partway, or not at all, while a changed file is put in
+// A write that fails, at once or partway, while a changed file is put in
 // place must leave the data file as it was, every record whole, and must
 // still end the run.
 #include <gtest/gtest.h>
