@@ -13,7 +13,8 @@ namespace {
 using testing::GameDir;
 using testing::ToolRun;
 
-// Entries that only note which pass was called, with its argument.
+// Entries that only record the log opened and each pass called (the date
+// reset with its parameter).
 class RecordingEntries : public PassEntries {
  public:
   std::vector<std::string> calls;

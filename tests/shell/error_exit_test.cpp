@@ -1,5 +1,6 @@
-// The line that names what failed: after the error exit's own lines, and
-// after a stop of the tool's own whose cause was not a missing file.
+// The error exit's lines: the hint of its number, and the line that names
+// what failed (also after a stop of the tool's own whose cause was not a
+// missing file); and the log's last line after an error.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 // How the run treats names on disk: lookups that cannot tell, names that are
 // hidden from it, and whatever stands under a temporary name. Each case is a
-// fault that once cost a data file; none may now change one.
+// fault that can cost a data file; none may change one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
