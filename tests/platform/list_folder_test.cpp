@@ -1,5 +1,5 @@
-// ListFolder on the system's file system, the test file systems and the
-// report-only layer: the names in one folder, sorted, and nothing from the
+// ListFolder on the system's file system and on the memory and power-cut
+// test file systems: the names in one folder, sorted, and nothing from the
 // folders below or beside it.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ void CheckListings(FileSystem& files) {
 
   Names names;
   ASSERT_EQ(files.ListFolder("", &names), kNoError);
-  // Whatever else the directory holds (a real one holds nothing else).
+  // Exactly the names made here: each file system starts empty.
   EXPECT_EQ(names, (Names{"KVDATA.DAT", "XENOS.DAT", "kvmedic-backup"}));
   ASSERT_EQ(files.ListFolder("kvmedic-backup", &names), kNoError);
   EXPECT_EQ(names, (Names{"20261226-013000-10", "20261226-013000-9"}));

@@ -1,5 +1,5 @@
-// Where a name lies, for the checks of what a run leaves on
-// disk.
+// Where a name lies among the backup folders, and whether a folder's
+// SHA256SUMS matches its copies: for the checks of what a run leaves on disk.
 #ifndef KVMEDIC_TESTS_SUPPORT_BACKUP_NAMES_H_
 #define KVMEDIC_TESTS_SUPPORT_BACKUP_NAMES_H_
 
