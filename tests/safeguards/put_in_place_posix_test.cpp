@@ -117,8 +117,8 @@ TEST(PutInPlace, AFileThatIsALinkIsReplacedAtItsTargetAndThatFolderIsFlushed) {
   ASSERT_EQ(run.Run({"-K", "-B"}), 0);
   EXPECT_TRUE(fs::is_symlink(dir.PathOf(kShipFile.name)));
   EXPECT_EQ(dir.ReadFile("elsewhere/VESSELS.DAT").size(), kShipFile.ExpectedSize());
-  // The new file was made beside the target, and that folder flushed after
-  // the rename, once; the game's directory for KVDATA.DAT.
+  // The new file was made beside the target, and that folder flushed once
+  // after the rename.
   const auto& journal = run.files().journal();
   std::size_t renamed = journal.size();
   int flushed_after = 0;
@@ -130,8 +130,8 @@ TEST(PutInPlace, AFileThatIsALinkIsReplacedAtItsTargetAndThatFolderIsFlushed) {
   }
   ASSERT_LT(renamed, journal.size());
   EXPECT_EQ(flushed_after, 1);
-  // The backup is the old target itself, under a second name, and no longer
-  // shares anything with the file now under the data file's name.
+  // The backup is the old target itself, under a second name: another file
+  // than the new one under the target's name.
   const std::string backup = std::string(kBackupRoot) + "/20240307-091502/VESSELS.DAT";
   EXPECT_EQ(dir.ReadFile(backup).size(), kShipFile.ExpectedSize() + 2 * kShipFile.record_size);
   EXPECT_NE(InodeOf(dir.PathOf(backup)), InodeOf(dir.PathOf("elsewhere/VESSELS.DAT")));

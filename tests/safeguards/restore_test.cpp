@@ -1,8 +1,8 @@
-// -U on real game directories, run in-process: which folder it takes, what
-// it refuses, -R -U, and a restore where the game's files are missing or
-// short. The restores of a -K run, with owners, modes and times, are in
-// undo_posix_test.cpp; the failures and power cuts over a restore in
-// tests/robustness/restore_faults_test.cpp.
+// -U on real game directories, run in-process: the backup folders' names and
+// lists it reads, which folder it takes, what it refuses, -R -U, and a
+// restore where the game's files are missing or short. The restores of a -K
+// run, with owners, modes and times, are in undo_posix_test.cpp; the failures
+// and power cuts over a restore in tests/robustness/restore_faults_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
