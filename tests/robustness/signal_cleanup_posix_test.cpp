@@ -171,10 +171,11 @@ TEST(SignalCleanup, AStoppedRunsLogEndsSayingSo) {
     const char* last_line;
   };
   const LogStop cases[] = {
-      {"after a backup was written", {"-K", "-Orun.log", "-D"}, "fdatasync", 3, SIGTERM,
+      {"as the log is flushed, after a backup was written", {"-K", "-Orun.log", "-D"},
+       "fdatasync", 3, SIGTERM,
        "KVMedic was stopped by a signal (SIGTERM) before it finished; files not yet put in "
        "place are unchanged"},
-      {"as the log is flushed", {"-K", "-Orun.log", "-D"}, "fdatasync", 1, SIGINT,
+      {"as a mended file's copy is flushed", {"-K", "-Orun.log", "-D"}, "fdatasync", 1, SIGINT,
        "KVMedic was stopped by a signal (SIGINT) before it finished; files not yet put in "
        "place are unchanged"},
   };

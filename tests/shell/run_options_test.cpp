@@ -205,17 +205,18 @@ TEST(KeepBackups, AFileTheRunDoesNotChangeGetsNoBackup) {
   EXPECT_FALSE(dir.Exists(kBackupRoot));
 }
 
-TEST(KeepBackups, AFailedBackupEndsTheRunBeforeTheFileIsTouched) {
+TEST(KeepBackups, AFailedCopyEndsTheRunBeforeAnyBackupOrChange) {
   GameDir dir;
   WriteDamagedGame(dir);
   Bytes original = dir.ReadFile("KVDATA.DAT");
   ToolRun run(dir);
-  // The first write of the run is the backup copy of KVDATA.DAT: the disk is full.
+  // The first write of the run is the copy of KVDATA.DAT under its temporary
+  // name, which comes before any backup: the disk is full.
   run.files().SetFault({OpType::kWrite, 1, 101});
   EXPECT_EQ(run.Run({"-K", "-A"}), 101);
   EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), original);
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 0);
-  // Neither a partial copy nor a folder without a whole one is left.
+  // No backup is made before the copies are whole.
   EXPECT_FALSE(dir.Exists(kBackupRoot));
 }
 
