@@ -16,13 +16,13 @@ class Win32Privileges : public Privileges {
   // `directory` is the game's directory, as the file system's.
   explicit Win32Privileges(std::string directory = ".");
 
-  // kRoot while the process holds the Administrators' rights (elevated),
-  // else kUser; never kRootForOwner.
+  // kRoot while the process holds the Administrators' rights (elevated), or
+  // where Windows cannot tell; else kUser; never kRootForOwner.
   Runner Who() override;
   // Not asked: a run on Windows never changes its user.
   bool OutsideGame(const std::string& name) override;
   std::string CheckLinks(const std::string& name) override;
-  // Nothing to switch to: "" .
+  // Nothing to switch to: always "".
   std::string SwitchToOwner() override;
 
  private:
