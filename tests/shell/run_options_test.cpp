@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <map>
 
+#include "database/data_file_layout.h"
+#include "platform/status.h"
 #include "safeguards/backups.h"
 #include "support/tool_run.h"
 
@@ -16,8 +18,6 @@ using testing::Bytes;
 using testing::GameDir;
 using testing::OpType;
 using testing::ToolRun;
-
-const char* const kDataFiles[] = {"KVDATA.DAT", "VESSELS.DAT", "VASHTARI.DAT", "XENOS.DAT"};
 
 // A game whose every data file needs mending: blank records break the limits
 // of players and sectors, and the configuration settings are 0.
@@ -135,7 +135,8 @@ TEST(KeepBackups, CopiesEachChangedFileBeforeItsFirstChange) {
   ToolRun first(dir);
   ASSERT_EQ(first.Run({"-K", "-A"}), 0);
   const std::string folder = std::string(kBackupRoot) + "/20240307-091502";
-  for (const char* name : kDataFiles) {
+  for (const DataFileLayout* layout : kDataFiles) {
+    const std::string name = layout->name;
     ASSERT_TRUE(dir.Exists(folder + "/" + name)) << name;
     EXPECT_EQ(dir.ReadFile(folder + "/" + name), before[name].bytes) << name;
     std::vector<std::string> lines = first.ReportLines();
@@ -217,6 +218,41 @@ TEST(KeepBackups, AFailedCopyEndsTheRunBeforeAnyBackupOrChange) {
   EXPECT_EQ(dir.ReadFile("KVDATA.DAT"), original);
   EXPECT_EQ(run.files().CountOf(OpType::kWrite, "KVDATA.DAT"), 0);
   // No backup is made before the copies are whole.
+  EXPECT_FALSE(dir.Exists(kBackupRoot));
+}
+
+TEST(KeepBackups, AFailedBackupEndsTheRunWithEveryFileAsItWas) {
+  GameDir dir;
+  WriteDamagedGame(dir);
+  ToolRun run(dir);
+  // The last of the four backups cannot be made: its file system makes no
+  // second name, and the whole copy that stands in for one meets a full
+  // disk. The three made before it are part of the same backup folder.
+  const std::string folder = std::string(kBackupRoot) + "/20240307-091502";
+  run.files().FailAlways(OpType::kHardLink, "XENOS.DAT", kAccessDenied);
+  run.files().FailAlways(OpType::kWrite, folder + "/XENOS.DAT" + kPartialBackupEnding,
+                         kWriteError, "No space left on device");
+  auto before = StateOf(dir);
+  EXPECT_EQ(run.Run({"-K", "-A"}), kWriteError);
+  ASSERT_GT(run.files().CountOf(OpType::kHardLink, "KVDATA.DAT"), 0);  // the first backup was made
+  // The error line names the backup that could not be made, not the data
+  // file.
+  const std::string partial = folder + "/XENOS.DAT" + kPartialBackupEnding;
+  EXPECT_EQ(run.console().error_lines(),
+            (std::vector<std::string>{"KVMedic has ended in error, the errorcode is 101",
+                                      "While writing " + ShownPath(partial) +
+                                          ": No space left on device"}));
+  // Every data file is as it was, and nothing is added beside them: no
+  // temporary copy, and no backup folder that a later -U would take for the
+  // newest backup.
+  auto after = StateOf(dir);
+  for (const DataFileLayout* layout : kDataFiles) {
+    ASSERT_EQ(after.count(layout->name), 1u) << layout->name;
+    EXPECT_EQ(after[layout->name].bytes, before[layout->name].bytes) << layout->name;
+  }
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(before.count(entry.path().filename().string()), 1u) << entry.path().filename();
+  }
   EXPECT_FALSE(dir.Exists(kBackupRoot));
 }
 
