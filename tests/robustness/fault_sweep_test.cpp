@@ -28,7 +28,6 @@
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/errors.h"
-#include "safeguards/backups.h"
 #include "shell/kvmedic.h"
 #include "support/backup_names.h"
 #include "support/damaged_universe.h"
@@ -252,32 +251,6 @@ struct ExpectedEnd {
   std::string screen_text;  // what the tool's own stop shows
 };
 
-// Under -K a write is first compared with the bytes it would replace, until
-// the file has its backup: the read just before a write of the same bytes, or
-// before the backup's own open of the file. When that read fails, the write
-// counts as a change and is backed up first, and the run goes on.
-bool IsBackupProbe(const std::vector<Operation>& journal, std::size_t index) {
-  const Operation& op = journal[index];
-  std::size_t after = index + 1;  // the next operation that is no Find
-  while (after < journal.size() && journal[after].type == OpType::kFind) ++after;
-  if (op.type != OpType::kRead || after >= journal.size()) return false;
-  const Operation& next = journal[after];
-  const bool compares = next.name == op.name &&
-                        ((next.type == OpType::kWrite && next.offset == op.offset &&
-                          next.size == op.size) ||
-                         next.type == OpType::kOpenForUpdate);
-  if (!compares) return false;
-  const std::string backup = "/" + op.name + kPartialBackupEnding;
-  for (std::size_t i = 0; i < index; ++i) {
-    const std::string& name = journal[i].name;
-    if (journal[i].type == OpType::kCreateNew && name.size() > backup.size() &&
-        name.compare(name.size() - backup.size(), backup.size(), backup) == 0) {
-      return false;  // the file has its backup: no more comparing
-    }
-  }
-  return true;
-}
-
 ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& journal,
                           std::size_t index, const FailureKind& kind) {
   const Operation& op = journal[index];
@@ -329,7 +302,6 @@ ExpectedEnd ExpectedEndOf(const SweepCase& c, const std::vector<Operation>& jour
   if (op.type == OpType::kListFolder && op.name.find('/') != std::string::npos) {
     return {ExpectedEnd::kCarriesOn, ""};
   }
-  if (c.keeps_backups && IsBackupProbe(journal, index)) return {ExpectedEnd::kCarriesOn, ""};
   const ExpectedEnd otherwise{kind.not_there ? ExpectedEnd::kTakenAsMissing : ExpectedEnd::kErrorExit,
                               ""};
   // A lookup next to the open of the name it looks up, with only lookups of
