@@ -1,17 +1,19 @@
 #include "support/recording_console.h"
 
+#include "platform/status.h"
+
 namespace kv::testing {
 
 int RecordingConsole::Write(std::string_view text, TextAttribute attribute) {
-  if (fail_writes_) return 101;
+  if (fail_writes_) return kWriteError;
   for (char c : text) shown_.push_back({c, attribute});
-  return 0;
+  return kNoError;
 }
 
 int RecordingConsole::Clear(TextAttribute) {
-  if (fail_writes_) return 101;
+  if (fail_writes_) return kWriteError;
   ++clear_count_;
-  return 0;
+  return kNoError;
 }
 
 void RecordingConsole::WriteErrorLine(std::string_view line) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/status.h"
 
 namespace kv::testing {
 
@@ -18,7 +19,7 @@ class RecordingConsole : public Console {
  public:
   int Write(std::string_view text, TextAttribute attribute) override;
   int Clear(TextAttribute attribute) override;
-  int Flush() override { return fail_writes_ ? 101 : 0; }
+  int Flush() override { return fail_writes_ ? kWriteError : kNoError; }
   void WriteErrorLine(std::string_view line) override;
 
   // Every later write fails, as on a closed pipe.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/status.h"
 
 namespace kv::testing {
 
@@ -15,10 +16,10 @@ class TextConsole : public Console {
  public:
   int Write(std::string_view text, TextAttribute) override {
     text_.append(text);
-    return 0;
+    return kNoError;
   }
-  int Clear(TextAttribute) override { return 0; }
-  int Flush() override { return 0; }
+  int Clear(TextAttribute) override { return kNoError; }
+  int Flush() override { return kNoError; }
   void WriteErrorLine(std::string_view line) override { error_lines_.emplace_back(line); }
 
   const std::string& text() const { return text_; }

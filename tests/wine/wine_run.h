@@ -1,7 +1,7 @@
 // Runs the Windows build's kvmedic.exe under Wine, as RunProcess runs the
 // Linux tool: in a game directory, on a pipe or a pseudo-terminal.
-#ifndef KVMEDIC_TESTS_WINDOWS_WINE_RUN_H_
-#define KVMEDIC_TESTS_WINDOWS_WINE_RUN_H_
+#ifndef KVMEDIC_TESTS_WINE_WINE_RUN_H_
+#define KVMEDIC_TESTS_WINE_WINE_RUN_H_
 
 #include <string>
 #include <vector>
@@ -23,4 +23,4 @@ std::string WithLfLineEnds(const std::string& text);
 
 }  // namespace kv::testing
 
-#endif  // KVMEDIC_TESTS_WINDOWS_WINE_RUN_H_
+#endif  // KVMEDIC_TESTS_WINE_WINE_RUN_H_
