@@ -1,5 +1,5 @@
 // A temporary game directory for one test, with helpers to lay down the
-// game's files and to read and damage their records.
+// game's files and to read and write their records in place.
 #ifndef KVMEDIC_TESTS_SUPPORT_GAME_DIR_H_
 #define KVMEDIC_TESTS_SUPPORT_GAME_DIR_H_
 
