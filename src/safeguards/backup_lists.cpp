@@ -107,7 +107,7 @@ bool ParseCreatedList(std::string_view text, std::vector<std::string>* names, st
 Status WriteListFile(FileSystem& files, const std::string& folder, const std::string& name,
                      std::string_view text, bool replace) {
   const std::string path = InFolder(folder, name);
-  const std::string partial = path + ".part";
+  const std::string partial = path + kPartialBackupEnding;
   // Whatever stands under the temporary name is removed, never written
   // through.
   Status error = files.Remove(partial);

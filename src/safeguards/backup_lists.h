@@ -23,6 +23,9 @@
 
 namespace kv {
 
+// The ending of a backup's or a list's name while it is being written.
+inline constexpr const char* kPartialBackupEnding = ".part";
+
 inline constexpr const char* kSumsListName = "SHA256SUMS";
 inline constexpr const char* kCreatedListName = "CREATED";
 

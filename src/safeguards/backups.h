@@ -37,9 +37,6 @@ namespace kv {
 // The name of the folder that holds the backups of all runs.
 inline constexpr const char* kBackupRoot = "kvmedic-backup";
 
-// The ending of a backup's name while it is being copied.
-inline constexpr const char* kPartialBackupEnding = ".part";
-
 // `path` as the operator types it on this system: with "\" on Windows.
 std::string ShownPath(std::string path);
 

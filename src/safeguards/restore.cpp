@@ -17,6 +17,9 @@ namespace kv {
 
 namespace {
 
+// The ending of a copy or a list cut short while it was written.
+constexpr std::string_view kPartEnding = kPartialBackupEnding;
+
 // The size of the blocks the files are read and written in.
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
@@ -166,8 +169,8 @@ class Restorer {
       } else if (DataFileOf(entry) != nullptr) {
         copies.push_back(entry);
       } else if (std::string_view part = entry;
-                 part.size() > 5 && part.substr(part.size() - 5) == kPartialBackupEnding) {
-        part.remove_suffix(5);
+                 part.size() > kPartEnding.size() && part.ends_with(kPartEnding)) {
+        part.remove_suffix(kPartEnding.size());
         const bool list = part == kSumsListName || part == kCreatedListName;
         if (!list && DataFileOf(part) == nullptr) RefuseFolder("is not a backup folder (it holds " + entry + ")");
         if (!list) partials.emplace_back(part);

@@ -15,7 +15,7 @@ bool IsRunTemporary(const std::string& name) {
     if (last == layout->temporary_name) return true;
   }
   const std::string_view part = kPartialBackupEnding;
-  return last.size() > part.size() && last.substr(last.size() - part.size()) == part;
+  return last.size() > part.size() && last.ends_with(part);
 }
 
 }  // namespace kv

@@ -407,17 +407,22 @@ ProcessOutcome RunInFolder(const FolderCase& folder, const std::string& binary,
   return outcome;
 }
 
-TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeIsForeseen) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root, to run the tool as a user who may not change the folder";
-  }
-  // A copy of the tool where the user nobody may run it: in a folder that
-  // anyone may search, wherever the build lies.
-  GameDir bin;
+// A copy of the tool in `bin`, a folder that anyone may search, so that the
+// user nobody may run it wherever the build lies. Its path.
+std::string CopyOfTheTool(const GameDir& bin) {
   const std::string binary = bin.PathOf("kvmedic");
   fs::copy_file(testing::ToolBinary(), binary);
   fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
+  return binary;
+}
+
+TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeIsForeseen) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the tool as a user who may not change the folder";
+  }
+  GameDir bin;
+  const std::string binary = CopyOfTheTool(bin);
   if (!testing::UserCanReach(65534, 65534, binary)) {
     GTEST_SKIP() << "nobody (uid 65534) cannot reach " << binary << " on this machine";
   }
@@ -440,10 +445,7 @@ TEST(ReportOnlyAgreement, AFolderTheRunnerMayNotChangeIsForeseen) {
 TEST(ReportOnlyAgreement, AUserWithReadAccessOnlyGetsTheWholeCheck) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the tool as a user with read access";
   GameDir bin;
-  const std::string binary = bin.PathOf("kvmedic");
-  fs::copy_file(testing::ToolBinary(), binary);
-  fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+  const std::string binary = CopyOfTheTool(bin);
   if (!testing::UserCanReach(65534, 65534, binary)) {
     GTEST_SKIP() << "nobody (uid 65534) cannot reach " << binary << " on this machine";
   }

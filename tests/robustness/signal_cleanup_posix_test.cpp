@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "output/log.h"
+#include "platform/ascii_case.h"
 #include "support/damaged_universe.h"
 #include "support/directory_snapshot.h"
 #include "support/game_dir.h"
@@ -45,13 +45,6 @@ bool IsTemporaryName(const std::string& path) {
   return false;
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 struct StopCase {
   const char* what;
   FileMap files;
@@ -67,6 +60,24 @@ std::string StraceRefusal(const std::string& strace) {
   GameDir probe;
   auto traced = RunProcess(probe.path(), strace, {"-o", "/dev/null", "/bin/true"}, Output::kPipe);
   return traced.exit_code == 0 ? std::string() : "strace cannot trace here: " + traced.err;
+}
+
+// Runs the tool with `arguments` in `dir` under strace, which sends `signal`
+// at the entry of the run's `when`th `call`, and checks that the run ended by
+// it.
+void RunStoppedBySignal(const std::string& strace, const GameDir& dir,
+                        const std::vector<std::string>& arguments, const char* call, int when,
+                        int signal) {
+  std::vector<std::string> traced = {
+      "-o", "/dev/null", "-e", std::string("trace=") + call,
+      "-e", std::string("inject=") + call + ":signal=" + std::to_string(signal) +
+                ":when=" + std::to_string(when),
+      ToolBinary()};
+  traced.insert(traced.end(), arguments.begin(), arguments.end());
+  auto stopped = RunProcess(dir.path(), strace, traced, Output::kPipe);
+  // strace ends as its tool did: by the same signal, or with 128 + it.
+  EXPECT_TRUE(stopped.signal == signal || stopped.exit_code == 128 + signal)
+      << "exit " << stopped.exit_code << ", signal " << stopped.signal << ": " << stopped.err;
 }
 
 // What a case may arrange in a game directory after its files are written;
@@ -90,20 +101,11 @@ void ExpectAStopLeavesNoTemporaryFile(const std::string& strace, const StopCase&
   dir.WriteFiles(c.files);
   std::shared_ptr<void> kept = arrange ? arrange(dir) : nullptr;
   const std::map<std::string, Bytes> before = Snapshot(dir);
-  std::vector<std::string> traced = {
-      "-o", "/dev/null", "-e", std::string("trace=") + c.call,
-      "-e", std::string("inject=") + c.call + ":signal=" + std::to_string(c.signal) +
-                ":when=" + std::to_string(c.when),
-      ToolBinary()};
-  traced.insert(traced.end(), c.arguments.begin(), c.arguments.end());
-  auto stopped = RunProcess(dir.path(), strace, traced, Output::kPipe);
-  // strace ends as its tool did: by the same signal, or with 128 + it.
-  EXPECT_TRUE(stopped.signal == c.signal || stopped.exit_code == 128 + c.signal)
-      << "exit " << stopped.exit_code << ", signal " << stopped.signal << ": " << stopped.err;
+  RunStoppedBySignal(strace, dir, c.arguments, c.call, c.when, c.signal);
 
   auto is_data_file = [](const std::string& name) {
     return name.rfind("kvmedic-backup", 0) != 0 &&
-           EqualsIgnoringCase(fs::path(name).extension().string(), ".DAT");
+           EqualIgnoringCase(fs::path(name).extension().string(), ".DAT");
   };
   for (const auto& [name, bytes] : Snapshot(dir)) {
     EXPECT_FALSE(IsTemporaryName(name)) << name << " is left";
@@ -192,15 +194,7 @@ TEST(SignalCleanup, AStoppedRunsLogEndsSayingSo) {
     GameDir dir;
     dir.WriteFiles(testing::DamagedFiles());
     dir.WriteFile("run.log", Bytes{'o', 'l', 'd', '\r', '\n'});
-    std::vector<std::string> traced = {
-        "-o", "/dev/null", "-e", std::string("trace=") + c.call,
-        "-e", std::string("inject=") + c.call + ":signal=" + std::to_string(c.signal) +
-                  ":when=" + std::to_string(c.when),
-        ToolBinary()};
-    traced.insert(traced.end(), c.arguments.begin(), c.arguments.end());
-    auto stopped = RunProcess(dir.path(), strace, traced, Output::kPipe);
-    EXPECT_TRUE(stopped.signal == c.signal || stopped.exit_code == 128 + c.signal)
-        << "exit " << stopped.exit_code << ", signal " << stopped.signal << ": " << stopped.err;
+    RunStoppedBySignal(strace, dir, c.arguments, c.call, c.when, c.signal);
     const Bytes log = dir.ReadFile("run.log");
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], '\r');

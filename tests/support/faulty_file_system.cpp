@@ -72,43 +72,37 @@ class FaultyFile : public File {
     return base_->Append(data);
   }
   Status Length(std::uint64_t* length) override {
-    bool partial = false;
-    if (int code = fs_.Check(OpType::kLength, name_, 0, 0, &partial)) {
+    if (int code = fs_.Check(OpType::kLength, name_)) {
       return fs_.Injected(code, &kReading, name_);
     }
     return base_->Length(length);
   }
   Status Truncate(std::uint64_t length) override {
-    bool partial = false;
-    if (int code = fs_.Check(OpType::kTruncate, name_, length, 0, &partial)) {
+    if (int code = fs_.Check(OpType::kTruncate, name_, length)) {
       return fs_.Injected(code, &kWriting, name_);
     }
     return base_->Truncate(length);
   }
   Status Sync() override {
-    bool partial = false;
-    if (int code = fs_.Check(OpType::kSync, name_, 0, 0, &partial)) {
+    if (int code = fs_.Check(OpType::kSync, name_)) {
       return fs_.Injected(code, &kFlushing, name_);
     }
     return base_->Sync();
   }
   Status Identity(FileIdentity* identity) override {
-    bool partial = false;
-    if (int code = fs_.Check(OpType::kFileIdentity, name_, 0, 0, &partial)) {
+    if (int code = fs_.Check(OpType::kFileIdentity, name_)) {
       return fs_.Injected(code, &kLookingUp, name_);
     }
     return base_->Identity(identity);
   }
   Status NextData(std::uint64_t offset, std::uint64_t* data) override {
-    bool partial = false;
-    if (int code = fs_.Check(OpType::kNextData, name_, offset, 0, &partial)) {
+    if (int code = fs_.Check(OpType::kNextData, name_, offset)) {
       return fs_.Injected(code, &kReading, name_);
     }
     return base_->NextData(offset, data);
   }
   Status Close() override {
-    bool partial = false;
-    int code = fs_.Check(OpType::kClose, name_, 0, 0, &partial);
+    int code = fs_.Check(OpType::kClose, name_);
     Status result = base_->Close();
     return code != 0 ? fs_.Injected(code, &kClosing, name_) : result;
   }
@@ -161,7 +155,7 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
     if (seen_ == fault_.nth) {
       fired_ = true;
       fired_at_ = operations_ - 1;
-      *partial = fault_.partial;
+      if (partial != nullptr) *partial = fault_.partial;
       not_there_ = fault_.not_there;
       injected_words_ = fault_.words;
       injected_cause_ = fault_.cause;
@@ -177,9 +171,8 @@ int FaultyFileSystem::Check(OpType type, const std::string& name,
 }
 
 Lookup FaultyFileSystem::Find(const std::string& name) {
-  bool partial = false;
   not_there_ = false;
-  if (int code = Check(OpType::kFind, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kFind, name)) {
     if (not_there_) return {};
     return {Lookup::Result::kCouldNotTell, std::string(), Injected(code, &kLookingUp, name)};
   }
@@ -190,8 +183,7 @@ Lookup FaultyFileSystem::Find(const std::string& name) {
 }
 
 Status FaultyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<File>* file) {
-  bool partial = false;
-  if (int code = Check(OpType::kOpenForUpdate, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kOpenForUpdate, name)) {
     return Injected(code, &kOpening, name);
   }
   std::unique_ptr<File> base;
@@ -201,8 +193,7 @@ Status FaultyFileSystem::OpenForUpdate(const std::string& name, std::unique_ptr<
 }
 
 Status FaultyFileSystem::OpenForReading(const std::string& name, std::unique_ptr<File>* file) {
-  bool partial = false;
-  if (int code = Check(OpType::kOpenForReading, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kOpenForReading, name)) {
     return Injected(code, &kOpening, name);
   }
   std::unique_ptr<File> base;
@@ -212,32 +203,28 @@ Status FaultyFileSystem::OpenForReading(const std::string& name, std::unique_ptr
 }
 
 Status FaultyFileSystem::CheckWrite(const std::string& name) {
-  bool partial = false;
-  if (int code = Check(OpType::kCheckWrite, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kCheckWrite, name)) {
     return Injected(code, nullptr, name);
   }
   return base_.CheckWrite(name);
 }
 
 Status FaultyFileSystem::HardLink(const std::string& from, const std::string& to) {
-  bool partial = false;
-  if (int code = Check(OpType::kHardLink, from, 0, 0, &partial)) {
+  if (int code = Check(OpType::kHardLink, from)) {
     return Injected(code, &kLinking, from, to);
   }
   return base_.HardLink(from, to);
 }
 
 Status FaultyFileSystem::CopyExtendedAttributes(const std::string& from, const std::string& to) {
-  bool partial = false;
-  if (int code = Check(OpType::kCopyExtendedAttributes, to, 0, 0, &partial)) {
+  if (int code = Check(OpType::kCopyExtendedAttributes, to)) {
     return Injected(code, &kCopyingExtendedAttributes, from, to);
   }
   return base_.CopyExtendedAttributes(from, to);
 }
 
 Status FaultyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File>* file) {
-  bool partial = false;
-  if (int code = Check(OpType::kCreateNew, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kCreateNew, name)) {
     return Injected(code, &kCreating, name);
   }
   std::unique_ptr<File> base;
@@ -247,72 +234,63 @@ Status FaultyFileSystem::CreateNew(const std::string& name, std::unique_ptr<File
 }
 
 Status FaultyFileSystem::Remove(const std::string& name) {
-  bool partial = false;
-  if (int code = Check(OpType::kRemove, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kRemove, name)) {
     return Injected(code, &kRemoving, name);
   }
   return base_.Remove(name);
 }
 
 Status FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-  bool partial = false;
-  if (int code = Check(OpType::kRename, from, 0, 0, &partial)) {
+  if (int code = Check(OpType::kRename, from)) {
     return Injected(code, &kRenaming, from, to);
   }
   return base_.Rename(from, to);
 }
 
 Status FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
-  bool partial = false;
-  if (int code = Check(OpType::kRenameNoReplace, from, 0, 0, &partial)) {
+  if (int code = Check(OpType::kRenameNoReplace, from)) {
     return Injected(code, &kRenaming, from, to);
   }
   return base_.RenameNoReplace(from, to);
 }
 
 Status FaultyFileSystem::CreateDirectory(const std::string& name) {
-  bool partial = false;
-  if (int code = Check(OpType::kCreateDirectory, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kCreateDirectory, name)) {
     return Injected(code, &kCreating, name);
   }
   return base_.CreateDirectory(name);
 }
 
 Status FaultyFileSystem::ListFolder(const std::string& name, std::vector<std::string>* names) {
-  bool partial = false;
-  if (int code = Check(OpType::kListFolder, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kListFolder, name)) {
     return Injected(code, &kListing, name);
   }
   return base_.ListFolder(name, names);
 }
 
 Status FaultyFileSystem::RemoveDirectory(const std::string& name) {
-  bool partial = false;
-  if (int code = Check(OpType::kRemoveDirectory, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kRemoveDirectory, name)) {
     return Injected(code, &kRemoving, name);
   }
   return base_.RemoveDirectory(name);
 }
 
 Status FaultyFileSystem::SyncDirectory(const std::string& folder) {
-  bool partial = false;
-  if (int code = Check(OpType::kSyncDirectory, folder, 0, 0, &partial)) {
+  if (int code = Check(OpType::kSyncDirectory, folder)) {
     return Injected(code, &kFlushing, FolderName(folder));
   }
   return base_.SyncDirectory(folder);
 }
 
 Status FaultyFileSystem::Identity(const std::string& name, FileIdentity* identity) {
-  bool partial = false;
-  if (int code = Check(OpType::kIdentity, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kIdentity, name)) {
     return Injected(code, &kLookingUp, name);
   }
   return base_.Identity(name, identity);
 }
 
 Status FaultyFileSystem::Attributes(const std::string& name, FileAttributes* attributes) {
-  bool partial = false;
-  if (int code = Check(OpType::kAttributes, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kAttributes, name)) {
     return Injected(code, &kLookingUp, name);
   }
   return base_.Attributes(name, attributes);
@@ -320,24 +298,21 @@ Status FaultyFileSystem::Attributes(const std::string& name, FileAttributes* att
 
 Status FaultyFileSystem::SetAttributes(const std::string& name, const FileAttributes& attributes,
                                        bool with_time) {
-  bool partial = false;
-  if (int code = Check(OpType::kSetAttributes, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kSetAttributes, name)) {
     return Injected(code, &kSettingOwnerAndMode, name);
   }
   return base_.SetAttributes(name, attributes, with_time);
 }
 
 Status FaultyFileSystem::ResolveLink(const std::string& name, std::string* target) {
-  bool partial = false;
-  if (int code = Check(OpType::kResolveLink, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kResolveLink, name)) {
     return Injected(code, &kLookingUp, name);
   }
   return base_.ResolveLink(name, target);
 }
 
 Status FaultyFileSystem::CheckChange(const std::string& name) {
-  bool partial = false;
-  if (int code = Check(OpType::kCheckChange, name, 0, 0, &partial)) {
+  if (int code = Check(OpType::kCheckChange, name)) {
     return Injected(code, nullptr, name);
   }
   return base_.CheckChange(name);

@@ -118,9 +118,9 @@ class FaultyFileSystem : public FileSystem {
   Status ResolveLink(const std::string& name, std::string* target) override;
   Status CheckChange(const std::string& name) override;
   // Journals the operation and returns the error to inject, or 0; sets
-  // `*partial` for a fault that does half its work first.
-  int Check(OpType type, const std::string& name, std::uint64_t offset,
-            std::uint64_t size, bool* partial);
+  // `*partial`, where given, for a fault that does half its work first.
+  int Check(OpType type, const std::string& name, std::uint64_t offset = 0,
+            std::uint64_t size = 0, bool* partial = nullptr);
   // The failure `code` that Check injected, of `operation` on `name` (and
   // `to`; no operation for a foreseeing check), with the fault's words and
   // cause.
